@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RunConfig.h"
+
+namespace riduru {
+
+// A failure the run reports on standard error with exit status 1.
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Files of 2 GiB or more are refused before anything is allocated.
+inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
+
+// The whole source file. Throws RunError when it is missing, not a regular
+// file, too large, or cannot be read in full.
+std::vector<std::uint8_t> LoadSourceFile(const char* fileName);
+
+// Runs the core's decoder over the range and writes the listing to out.
+// Returns false when the stream failed.
+bool WriteDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config, std::ostream& out);
+bool WriteHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config, std::ostream& out);
+
+// The same listings as text.
+std::string RunDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config);
+std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
+
+// The program: parse, validate, load, run, deliver. Returns the exit status.
+int RunProgram(int argc, const char* const* argv);
+
+}  // namespace riduru

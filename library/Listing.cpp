@@ -1,0 +1,162 @@
+#include "Listing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "LabelTable.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+char* Put(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* PutTabs(char* out, std::size_t count)
+{
+    std::memset(out, '\t', count);
+    return out + count;
+}
+
+char* PutHex8(char* out, std::uint32_t value)
+{
+    for (int i = 7; i >= 0; --i) {
+        out[i] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    }
+    return out + 8;
+}
+
+}  // namespace
+
+Listing::Listing(const LabelTable* labelTable, const RunConfig& config)
+    : labelTable(labelTable), offsetInComment(config.offsetInComment),
+      startOffset(config.startOffset), baseAddress(config.baseAddress)
+{
+}
+
+char* Listing::StoreText(std::size_t size)
+{
+    if (textUsed + size > kTextBlockSize) {
+        textBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
+        textUsed = 0;
+    }
+    char* text = textBlocks.back().get() + textUsed;
+    textUsed += size;
+    return text;
+}
+
+void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::string_view operands,
+                      std::string_view comment)
+{
+    mnemonic = mnemonic.substr(0, kMaxTextLength);
+    operands = operands.substr(0, kMaxTextLength);
+    comment = comment.substr(0, kMaxTextLength);
+
+    if (lineCount % kLinesPerBlock == 0) {
+        lineBlocks.push_back(std::make_unique_for_overwrite<StoredLine[]>(kLinesPerBlock));
+    }
+    char* text = StoreText(mnemonic.size() + operands.size() + comment.size());
+    Put(Put(Put(text, mnemonic), operands), comment);
+    lineBlocks.back()[lineCount % kLinesPerBlock] = {
+        text, offset, static_cast<std::uint8_t>(mnemonic.size()),
+        static_cast<std::uint8_t>(operands.size()), static_cast<std::uint8_t>(comment.size())};
+    ++lineCount;
+    maxOperandsLength = std::max<std::uint32_t>(maxOperandsLength, static_cast<std::uint32_t>(operands.size()));
+}
+
+ListingLine Listing::Line(std::size_t index) const
+{
+    const StoredLine& stored = Stored(index);
+    const char* text = stored.text;
+    ListingLine line;
+    line.offset = stored.offset;
+    line.mnemonic = {text, stored.mnemonicLength};
+    line.operands = {text + stored.mnemonicLength, stored.operandsLength};
+    line.comment = {text + stored.mnemonicLength + stored.operandsLength, stored.commentLength};
+    return line;
+}
+
+std::size_t Listing::FormatOffsetField(std::int32_t offset, char* out) const
+{
+    char* p = out;
+    const auto fileOffset = static_cast<std::uint32_t>(offset);
+    if (baseAddress != 0) {
+        // The start offset, not file offset 0, sits at the base address.
+        p = PutHex8(p, baseAddress - static_cast<std::uint32_t>(startOffset) + fileOffset);
+        p = Put(p, " (");
+        p = PutHex8(p, fileOffset);
+        p = Put(p, ")\t");
+    } else {
+        p = PutHex8(p, fileOffset);
+        *p++ = '\t';
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t Listing::FormatInto(const ListingLine& line, char* out) const
+{
+    char* p = out;
+    if (!offsetInComment) {
+        p += FormatOffsetField(line.offset, p);
+    }
+    if (labelTable != nullptr) {
+        const std::size_t length =
+            labelTable->LabelText(labelTable->BaseAddress() + static_cast<std::uint32_t>(line.offset), p);
+        p = length != 0 ? Put(p + length, ":\t") : PutTabs(p, 3);
+    }
+    p = Put(p, line.mnemonic);
+    p = PutTabs(p, line.mnemonic.size() >= 4 ? 2 : 3);
+    p = Put(p, line.operands);
+    if (!line.comment.empty() || offsetInComment) {
+        const auto operandsLength = static_cast<std::int64_t>(line.operands.size());
+        std::int64_t fill = (maxOperandsLength - operandsLength) / 4;
+        if (operandsLength % 4 == 0) {
+            --fill;
+        }
+        if (fill > 0) {
+            p = PutTabs(p, static_cast<std::size_t>(fill));
+        }
+        p = Put(p, "\t\t");
+        p = Put(p, commentPrefix);
+        *p++ = ' ';
+        if (offsetInComment) {
+            p += FormatOffsetField(line.offset, p);
+        }
+        *p++ = ' ';
+        p = Put(p, line.comment);
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string Listing::FormatLine(const ListingLine& line) const
+{
+    char buffer[kMaxLineLength];
+    return {buffer, FormatInto(line, buffer)};
+}
+
+bool Listing::WriteTo(std::ostream& stream) const
+{
+    // Lines are laid out into one large buffer and handed over in big pieces.
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::vector<char> buffer(kChunk + kMaxLineLength);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < lineCount && stream; ++i) {
+        used += FormatInto(Line(i), buffer.data() + used);
+        buffer[used++] = '\n';
+        if (used >= kChunk) {
+            stream.write(buffer.data(), static_cast<std::streamsize>(used));
+            used = 0;
+        }
+    }
+    if (used != 0 && stream) {
+        stream.write(buffer.data(), static_cast<std::streamsize>(used));
+    }
+    stream.flush();
+    return static_cast<bool>(stream);
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,128 @@
+#include "TextFormat.h"
+
+#include <cstring>
+
+namespace VEDURIZEDUDIVOZIVO {
+
+void LineText::Append(std::string_view text)
+{
+    const std::size_t room = kLineTextCapacity - 1 - length;
+    const std::size_t count = text.size() < room ? text.size() : room;
+    std::memcpy(data.data() + length, text.data(), count);
+    length += count;
+}
+
+namespace {
+
+// Digits of value in the given base, written backwards from the end of buffer.
+std::size_t WriteDigits(std::uint64_t value, unsigned base, char* end)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::size_t count = 0;
+    do {
+        *--end = kDigits[value % base];
+        value /= base;
+        ++count;
+    } while (value != 0);
+    return count;
+}
+
+void AppendPadded(LineText& out, std::string_view body, bool negative, std::size_t width, bool zeroPad)
+{
+    const std::size_t used = body.size() + (negative ? 1 : 0);
+    const std::size_t pad = width > used ? width - used : 0;
+    if (!zeroPad) {
+        for (std::size_t i = 0; i < pad; ++i) {
+            out.Append(' ');
+        }
+    }
+    if (negative) {
+        out.Append('-');
+    }
+    if (zeroPad) {
+        for (std::size_t i = 0; i < pad; ++i) {
+            out.Append('0');
+        }
+    }
+    out.Append(body);
+}
+
+}  // namespace
+
+void FormatText(LineText& out, std::string_view format, std::initializer_list<FormatArg> args)
+{
+    out.Clear();
+    const FormatArg* arg = args.begin();
+    const FormatArg* const argEnd = args.end();
+    static constexpr FormatArg kMissing{std::int64_t{0}};
+
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const std::size_t percent = format.find('%', i);
+        if (percent == std::string_view::npos) {
+            out.Append(format.substr(i));
+            break;
+        }
+        out.Append(format.substr(i, percent - i));
+        i = percent + 1;
+        if (i >= format.size()) {
+            break;
+        }
+        bool zeroPad = false;
+        if (format[i] == '0') {
+            zeroPad = true;
+            ++i;
+        }
+        std::size_t width = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+            width = width * 10 + static_cast<std::size_t>(format[i] - '0');
+            ++i;
+        }
+        if (i >= format.size()) {
+            break;
+        }
+        const char conversion = format[i++];
+        if (conversion == '%') {
+            out.Append('%');
+            continue;
+        }
+        const auto next = [&]() -> const FormatArg& { return arg != argEnd ? *arg++ : kMissing; };
+        char digits[24];
+        char* const digitsEnd = digits + sizeof digits;
+        switch (conversion) {
+        case 'd': {
+            const auto number = static_cast<std::int32_t>(next().number);
+            const bool negative = number < 0;
+            const std::uint64_t magnitude =
+                negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
+                         : static_cast<std::uint64_t>(number);
+            const std::size_t n = WriteDigits(magnitude, 10, digitsEnd);
+            AppendPadded(out, {digitsEnd - n, n}, negative, width, zeroPad);
+            break;
+        }
+        case 'x': {
+            const auto number = static_cast<std::uint32_t>(next().number);
+            const std::size_t n = WriteDigits(number, 16, digitsEnd);
+            AppendPadded(out, {digitsEnd - n, n}, false, width, zeroPad);
+            break;
+        }
+        case 's': {
+            const FormatArg& value = next();
+            AppendPadded(out, value.isText ? value.text : std::string_view{}, false, width, false);
+            break;
+        }
+        case 'c': {
+            const char c = static_cast<char>(next().number);
+            AppendPadded(out, {&c, 1}, false, width, false);
+            break;
+        }
+        default:
+            // Not a conversion this helper knows: keep it as written.
+            out.Append('%');
+            out.Append(conversion);
+            break;
+        }
+    }
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

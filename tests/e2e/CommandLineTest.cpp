@@ -1,1 +1,233 @@
+// The real riduru binary on real files: whole standard output, standard
+// error, output files and exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+using namespace riduru_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTempDir();
+        // ADDIU R5, R3, $0124 / BEQ R3, R5 back to the first word / NOP / LUI
+        WriteFile(dir / "code.bin", Words32({0x24650124, 0x1065FFFD, 0x00000000, 0x3C05BFC0}));
+        WriteFile(dir / "empty.bin", std::string_view{});
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Run(const std::vector<std::string>& args) { return RunRiduru(args, dir); }
+
+    // No file besides the inputs was left behind.
+    void ExpectOnlyInputs()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"code.bin", "empty.bin"}));
+    }
+
+    fs::path dir;
+};
+
+constexpr const char* kInvalidConfiguration = "INVALID CONFIGURATION\nMust provide source file and select core\n\n";
+
+}  // namespace
+
+TEST_F(CommandLine, InformationalOutputs)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {{}, "cli-no-arguments.txt"},
+        {{"h"}, "cli-help.txt"},
+        {{"h", "h"}, "cli-help-twice.txt"},
+        {{"L"}, "cli-core-list.txt"},
+        {{"L", "s", "code.bin", "c", "R3000"}, "cli-core-list-then-listing.txt"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, 0) << c.golden;
+        EXPECT_EQ(outcome.err, "") << c.golden;
+        ExpectGolden(c.golden, outcome.out);
+    }
+}
+
+TEST_F(CommandLine, CommandLineMessagesEndWithStatusZero)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"s", "code.bin", "c", "JRISC"}, std::string("ERROR: Unknown core 'JRISC'\n") + kInvalidConfiguration},
+        {{"s", "code.bin", "c", "r3000"}, std::string("ERROR: Unknown core 'r3000'\n") + kInvalidConfiguration},
+        {{"s", "code.bin", "c"}, std::string("ERROR: Missing option data for c\n") + kInvalidConfiguration},
+        {{"c", "R3000", "s"}, std::string("ERROR: Missing option data for s\n") + kInvalidConfiguration},
+        {{"s", "code.bin", "c", "R3000", "S", "8", "E", "8"},
+         "INVALID OFFSETS\nEnd offset must be greater than start offset"},
+        {{"s", "code.bin", "c", "R3000", "S", "-1", "E", "100"},
+         "INVALID OFFSETS\nEnd offset must be greater than start offset"},
+        {{"s", "missing.bin"}, kInvalidConfiguration},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, 0) << c.out;
+        EXPECT_EQ(outcome.out, c.out) << Visible(outcome.out);
+        EXPECT_EQ(outcome.err, "");
+    }
+    ExpectOnlyInputs();
+}
+
+TEST_F(CommandLine, UnrecognisedArgumentIsFollowedByTheListingOnTheSameLine)
+{
+    const Outcome outcome = Run({"s", "code.bin", "c", "R3000", "H", "Z", "c", "junk"});
+    EXPECT_EQ(outcome.status, 0);
+    ExpectGolden("cli-unrecognised-then-hunt.txt", outcome.out);
+}
+
+TEST_F(CommandLine, ListingToStandardOutput)
+{
+    Outcome outcome = Run({"s", "code.bin", "c", "R3000"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    ExpectGolden("cli-listing.txt", outcome.out);
+
+    outcome = Run({"s", "empty.bin", "c", "R3000"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(CommandLine, ListingToANewAndToAnExistingFile)
+{
+    const Outcome reference = Run({"s", "code.bin", "c", "R3000"});
+    Outcome outcome = Run({"s", "code.bin", "c", "R3000", "o", "new.txt"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ReadFile(dir / "new.txt"), reference.out);
+
+    WriteFile(dir / "old.txt", std::string(10000, 'x'));
+    ::chmod((dir / "old.txt").c_str(), 0640);
+    outcome = Run({"s", "code.bin", "c", "R3000", "o", "old.txt"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(ReadFile(dir / "old.txt"), reference.out);
+    struct stat info{};
+    ::stat((dir / "old.txt").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+
+    // An empty listing still makes an empty file.
+    outcome = Run({"s", "empty.bin", "c", "R3000", "o", "empty.txt"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(fs::exists(dir / "empty.txt"));
+    EXPECT_EQ(ReadFile(dir / "empty.txt"), "");
+}
+
+TEST_F(CommandLine, MissingOrUnreadableSourceIsAnError)
+{
+    WriteFile(dir / "out.txt", std::string("previous"));
+    fs::create_directory(dir / "folder");
+    for (const char* source : {"missing.bin", "folder"}) {
+        const Outcome outcome = Run({"s", source, "c", "R3000", "o", "out.txt"});
+        EXPECT_EQ(outcome.status, 1) << source;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(source), std::string::npos) << outcome.err;
+        EXPECT_EQ(ReadFile(dir / "out.txt"), "previous");
+    }
+    const Outcome outcome = Run({"s", "missing.bin", "c", "R3000", "o", "never.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "never.txt"));
+}
+
+TEST_F(CommandLine, FailedWritesAreReported)
+{
+    // Standard output that takes nothing.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"s", "code.bin", "c", "R3000"}, {"h"}, {}, {"s", "x"}}) {
+        const Outcome outcome = RunRiduru(args, dir, "/dev/full");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find("standard output"), std::string::npos) << outcome.err;
+    }
+    // An output file in a folder that does not exist.
+    Outcome outcome = Run({"s", "code.bin", "c", "R3000", "o", "nowhere/out.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("nowhere/out.txt"), std::string::npos) << outcome.err;
+    // An output file that is a folder.
+    fs::create_directory(dir / "folder");
+    outcome = Run({"s", "code.bin", "c", "R3000", "o", "folder"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(CommandLine, DevicesAreWrittenDirectly)
+{
+    const Outcome outcome = Run({"s", "code.bin", "c", "R3000", "o", "/dev/null"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(CommandLine, OffsetsOutsideTheFile)
+{
+    // A negative start is refused before the file is read, a start beyond the
+    // file after; neither touches the output file.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"s", "code.bin", "c", "R3000", "S", "-4", "o", "out.txt"},
+             {"s", "missing.bin", "c", "R3000", "S", "-4", "o", "out.txt"},
+             {"s", "code.bin", "c", "R3000", "S", "20", "o", "out.txt"},
+             {"s", "code.bin", "c", "JRISCG", "S", "17", "H", "o", "out.txt"}}) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 1) << args[5];
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("start offset"), std::string::npos) << outcome.err;
+    }
+    EXPECT_NE(Run({"s", "missing.bin", "c", "R3000", "S", "-4"}).err.find("negative"), std::string::npos);
+    ExpectOnlyInputs();
+
+    // Start equal to the size gives the empty listing; an end beyond the file
+    // stops at its end.
+    Outcome outcome = Run({"s", "code.bin", "c", "R3000", "S", "16"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    const Outcome whole = Run({"s", "code.bin", "c", "R3000", "S", "8"});
+    outcome = Run({"s", "code.bin", "c", "R3000", "S", "8", "E", "0x7fffffff"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, whole.out);
+    EXPECT_FALSE(outcome.out.empty());
+}
+
+TEST_F(CommandLine, HugeSourceIsRefusedWithoutLoadingIt)
+{
+    const auto path = dir / "huge.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+    }
+    fs::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no blocks are written
+    const Outcome outcome = Run({"s", "huge.bin", "c", "R3000", "o", "out.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("2 GiB"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+TEST_F(CommandLine, HighBaseAddressesAreKeptWhole)
+{
+    const Outcome outcome = Run({"s", "code.bin", "c", "R3000", "b", "0xBFC00000", "O"});
+    EXPECT_EQ(outcome.status, 0);
+    ExpectGolden("cli-base-bfc00000.txt", outcome.out);
+    EXPECT_NE(outcome.out.find("bfc00000 (00000000)"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "LabelTable.h"
 
@@ -38,15 +39,41 @@ Listing::Listing(const LabelTable* labelTable, const RunConfig& config)
 {
 }
 
-char* Listing::StoreText(std::size_t size)
+std::uint32_t Listing::StoreText(std::size_t size, char*& text)
 {
-    if (textUsed + size > kTextBlockSize) {
+    if (textBlocks.empty() || textUsed + size > kTextBlockSize) {
+        if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
+            throw std::length_error("listing text exceeds 4 GiB");
+        }
         textBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
         textUsed = 0;
     }
-    char* text = textBlocks.back().get() + textUsed;
+    text = textBlocks.back().get() + textUsed;
+    const auto ref = static_cast<std::uint32_t>(((textBlocks.size() - 1) << kTextBlockBits) | textUsed);
     textUsed += size;
-    return text;
+    return ref;
+}
+
+std::uint8_t Listing::MnemonicIndex(std::string_view mnemonic)
+{
+    MnemonicCacheEntry& cached =
+        mnemonicCache[(reinterpret_cast<std::uintptr_t>(mnemonic.data()) >> 2) % mnemonicCache.size()];
+    if (cached.data == mnemonic.data() && cached.length == mnemonic.size() && cached.index < mnemonics.size() &&
+        mnemonics[cached.index] == mnemonic) {
+        return cached.index;
+    }
+    std::size_t index = 0;
+    while (index < mnemonics.size() && mnemonics[index] != mnemonic) {
+        ++index;
+    }
+    if (index == mnemonics.size()) {
+        if (index == kInlineMnemonic) {
+            return kInlineMnemonic;
+        }
+        mnemonics.emplace_back(mnemonic);
+    }
+    cached = {mnemonic.data(), mnemonic.size(), static_cast<std::uint8_t>(index)};
+    return static_cast<std::uint8_t>(index);
 }
 
 void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::string_view operands,
@@ -59,11 +86,19 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
     if (lineCount % kLinesPerBlock == 0) {
         lineBlocks.push_back(std::make_unique_for_overwrite<StoredLine[]>(kLinesPerBlock));
     }
-    char* text = StoreText(mnemonic.size() + operands.size() + comment.size());
-    Put(Put(Put(text, mnemonic), operands), comment);
-    lineBlocks.back()[lineCount % kLinesPerBlock] = {
-        text, offset, static_cast<std::uint8_t>(mnemonic.size()),
-        static_cast<std::uint8_t>(operands.size()), static_cast<std::uint8_t>(comment.size())};
+    const std::uint8_t mnemonicIndex = MnemonicIndex(mnemonic);
+    const bool inlineMnemonic = mnemonicIndex == kInlineMnemonic;
+    char* text = nullptr;
+    const std::uint32_t textRef =
+        StoreText(operands.size() + comment.size() + (inlineMnemonic ? 1 + mnemonic.size() : 0), text);
+    if (inlineMnemonic) {
+        *text++ = static_cast<char>(mnemonic.size());
+        text = Put(text, mnemonic);
+    }
+    Put(Put(text, operands), comment);
+    lineBlocks.back()[lineCount % kLinesPerBlock] = {textRef, offset, mnemonicIndex,
+                                                     static_cast<std::uint8_t>(operands.size()),
+                                                     static_cast<std::uint8_t>(comment.size())};
     ++lineCount;
     maxOperandsLength = std::max<std::uint32_t>(maxOperandsLength, static_cast<std::uint32_t>(operands.size()));
 }
@@ -71,12 +106,18 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
 ListingLine Listing::Line(std::size_t index) const
 {
     const StoredLine& stored = Stored(index);
-    const char* text = stored.text;
+    const char* text = TextAt(stored.textRef);
     ListingLine line;
     line.offset = stored.offset;
-    line.mnemonic = {text, stored.mnemonicLength};
-    line.operands = {text + stored.mnemonicLength, stored.operandsLength};
-    line.comment = {text + stored.mnemonicLength + stored.operandsLength, stored.commentLength};
+    if (stored.mnemonicIndex == kInlineMnemonic) {
+        const auto length = static_cast<std::uint8_t>(*text++);
+        line.mnemonic = {text, length};
+        text += length;
+    } else {
+        line.mnemonic = mnemonics[stored.mnemonicIndex];
+    }
+    line.operands = {text, stored.operandsLength};
+    line.comment = {text + stored.operandsLength, stored.commentLength};
     return line;
 }
 

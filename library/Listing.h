@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,31 +52,53 @@ public:
     static constexpr std::size_t kMaxLineLength = 1024;
 
 private:
+    // 12 bytes a line: a huge listing must stay small in memory. The text of
+    // operands and comment lies in a text block; the mnemonic, one of a few
+    // dozen fixed words, is kept once and named by its index.
     struct StoredLine {
-        const char* text;  // mnemonic, operands, comment, back to back
+        std::uint32_t textRef;  // block index << kTextBlockBits | position in block
         std::int32_t offset;
-        std::uint8_t mnemonicLength;
+        std::uint8_t mnemonicIndex;
         std::uint8_t operandsLength;
         std::uint8_t commentLength;
     };
 
-    // Lines and their texts live in fixed-size blocks: growing never copies
-    // what is stored, and the peak stays close to what is in use.
     static constexpr std::size_t kLinesPerBlock = 16384;
-    static constexpr std::size_t kTextBlockSize = 1 << 20;
+    static constexpr unsigned kTextBlockBits = 20;
+    static constexpr std::size_t kTextBlockSize = std::size_t{1} << kTextBlockBits;
+    // Mnemonic index that means: the mnemonic is stored with the texts,
+    // behind a length byte (only when more than 255 distinct ones appear).
+    static constexpr std::uint8_t kInlineMnemonic = 255;
 
-    char* StoreText(std::size_t size);
+    std::uint32_t StoreText(std::size_t size, char*& text);
+    const char* TextAt(std::uint32_t textRef) const
+    {
+        return textBlocks[textRef >> kTextBlockBits].get() + (textRef & (kTextBlockSize - 1));
+    }
     const StoredLine& Stored(std::size_t index) const
     {
         return lineBlocks[index / kLinesPerBlock][index % kLinesPerBlock];
     }
+    std::uint8_t MnemonicIndex(std::string_view mnemonic);
     std::size_t FormatInto(const ListingLine& line, char* out) const;
     std::size_t FormatOffsetField(std::int32_t offset, char* out) const;
 
+    // Lines and texts live in fixed-size blocks: growing never copies what is
+    // stored, and the peak stays close to what is in use.
     std::vector<std::unique_ptr<StoredLine[]>> lineBlocks;
     std::vector<std::unique_ptr<char[]>> textBlocks;
-    std::size_t textUsed = kTextBlockSize;
+    std::size_t textUsed = 0;
     std::size_t lineCount = 0;
+
+    std::vector<std::string> mnemonics;
+    // Recently seen mnemonic texts by address, so that the literal of a
+    // decoder's table is matched without comparing it to every known one.
+    struct MnemonicCacheEntry {
+        const char* data = nullptr;
+        std::size_t length = 0;
+        std::uint8_t index = 0;
+    };
+    std::array<MnemonicCacheEntry, 256> mnemonicCache{};
 
     const LabelTable* labelTable;
     bool offsetInComment;

@@ -162,6 +162,38 @@ TEST(Listing, ManyLinesSpanStorageBlocks)
 
 namespace {
 
+std::string Numbered(int i)
+{
+    std::string name = "M";
+    name += std::to_string(i);
+    return name;
+}
+
+}  // namespace
+
+TEST(Listing, KeepsEveryDistinctMnemonicEvenBeyondTwoHundredFiftyFive)
+{
+    Listing listing(nullptr, Config(false));
+    std::string reused = "SAME";
+    for (int i = 0; i < 600; ++i) {
+        listing.AddLine(i, Numbered(i), "", "");
+        // The same address holding another text is still told apart.
+        reused[0] = static_cast<char>('A' + i % 26);
+        listing.AddLine(i, reused, "op", "c");
+    }
+    listing.AddLine(600, std::string_view{}, "", "");
+    for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(listing.Line(2 * i).mnemonic, Numbered(i));
+        reused[0] = static_cast<char>('A' + i % 26);
+        EXPECT_EQ(listing.Line(2 * i + 1).mnemonic, reused);
+        EXPECT_EQ(listing.Line(2 * i + 1).operands, "op");
+        EXPECT_EQ(listing.Line(2 * i + 1).comment, "c");
+    }
+    EXPECT_EQ(listing.Line(1200).mnemonic, "");
+}
+
+namespace {
+
 // A decoder of 16-bit words that lists each word's value: enough to exercise
 // the range rule and the end-of-file line without a real instruction set.
 class WordDecoder : public Decoder {

@@ -240,6 +240,34 @@ int FinishWithoutRun()
 
 }  // namespace
 
+void CheckStartOffset(const Settings& given)
+{
+    if (given.startOffset < 0) {
+        throw RunError("start offset " + std::to_string(given.startOffset) + " is negative");
+    }
+}
+
+RunConfig MakeRunConfig(const Settings& given, std::span<const std::uint8_t> bytes)
+{
+    CheckStartOffset(given);
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    if (given.startOffset > size) {
+        throw RunError("start offset " + std::to_string(given.startOffset) + " lies beyond the end of " +
+                       Quoted(given.sourceFileName != nullptr ? given.sourceFileName : "") + " (" +
+                       std::to_string(size) + " bytes)");
+    }
+    RunConfig config;
+    config.image = bytes;
+    config.imageSize = size;
+    config.startOffset = given.startOffset;
+    // An end beyond the file stops at the file's end.
+    config.endOffset = given.endOffset > size ? size : given.endOffset;
+    config.baseAddress = given.baseAddress;
+    config.coreId = given.coreId;
+    config.offsetInComment = given.offsetInComment;
+    return config;
+}
+
 int RunProgram(int argc, const char* const* argv)
 {
     try {
@@ -251,26 +279,9 @@ int RunProgram(int argc, const char* const* argv)
         if (!ValidateSettings()) {
             return FinishWithoutRun();
         }
-        if (settings.startOffset < 0) {
-            return Fail("start offset " + std::to_string(settings.startOffset) + " is negative");
-        }
-
+        CheckStartOffset(settings);
         const std::vector<std::uint8_t> bytes = LoadSourceFile(settings.sourceFileName);
-        const auto size = static_cast<std::int32_t>(bytes.size());
-        if (settings.startOffset > size) {
-            return Fail("start offset " + std::to_string(settings.startOffset) + " lies beyond the end of " +
-                        Quoted(settings.sourceFileName) + " (" + std::to_string(size) + " bytes)");
-        }
-
-        RunConfig config;
-        config.image = bytes;
-        config.imageSize = size;
-        config.startOffset = settings.startOffset;
-        // An end beyond the file stops at the file's end.
-        config.endOffset = settings.endOffset > size ? size : settings.endOffset;
-        config.baseAddress = settings.baseAddress;
-        config.coreId = settings.coreId;
-        config.offsetInComment = settings.offsetInComment;
+        const RunConfig config = MakeRunConfig(settings, bytes);
 
         const bool hunt = settings.huntMode;
         const auto writer = [&config, hunt](std::ostream& out) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,15 @@ bool WriteHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config, std::ostream& out);
 // The same listings as text.
 std::string RunDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config);
 std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
+
+struct Settings;
+
+// A negative start offset is refused before the file is read.
+void CheckStartOffset(const Settings& given);
+
+// The run's configuration for the loaded bytes: a start offset beyond the
+// file is refused, an end offset beyond it stops at its end. Throws RunError.
+VEDURIZEDUDIVOZIVO::RunConfig MakeRunConfig(const Settings& given, std::span<const std::uint8_t> bytes);
 
 // The program: parse, validate, load, run, deliver. Returns the exit status.
 int RunProgram(int argc, const char* const* argv);

@@ -1,6 +1,91 @@
 #include "JagRISC.h"
 
+#include <array>
+
+#include "../LabelTable.h"
+#include "../Listing.h"
+#include "../TextFormat.h"
+#include "JagRISCTable.h"
+
 namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+using jagrisc::Row;
+using jagrisc::Value;
+using jagrisc::Values;
+
+constexpr std::uint16_t kOpcodeMask = 0xFC00;
+constexpr std::uint16_t kJrPattern = 0xD400;
+constexpr std::uint16_t kNopPattern = 0xE400;
+
+// The fields of one instruction, taken from its words before any text is made.
+struct Fields {
+    unsigned opcode = 0;
+    unsigned rm = 0;
+    unsigned rn = 0;
+    std::uint32_t immediate = 0;
+};
+
+constexpr Fields SplitWord(std::uint16_t word)
+{
+    return {static_cast<unsigned>(word >> 10), static_cast<unsigned>((word >> 5) & 0x1F),
+            static_cast<unsigned>(word & 0x1F), 0};
+}
+
+// Rm read as a 5-bit two's-complement number, -16 to 15.
+constexpr int SignedRm(unsigned rm)
+{
+    return rm < 16 ? static_cast<int>(rm) : static_cast<int>(rm) - 32;
+}
+
+constexpr unsigned ZeroMeans32(unsigned rm)
+{
+    return rm == 0 ? 32 : rm;
+}
+
+FormatArg Argument(Value value, const Fields& fields, std::string_view label)
+{
+    const int signedRm = SignedRm(fields.rm);
+    switch (value) {
+    case Value::None:
+        break;
+    case Value::Rn:
+        return static_cast<int>(fields.rn);
+    case Value::Rm:
+    case Value::Raw:
+        return static_cast<int>(fields.rm);
+    case Value::Quick:
+    case Value::LongIndex:
+        return static_cast<int>(ZeroMeans32(fields.rm));
+    case Value::LongIndexBytes:
+        return static_cast<int>(4 * ZeroMeans32(fields.rm));
+    case Value::SignedSign:
+        return signedRm < 0 ? "-" : "";
+    case Value::SignedMagnitude:
+        return signedRm < 0 ? -signedRm : signedRm;
+    case Value::ShiftLeftCount:
+        return static_cast<int>(32 - fields.rm);
+    case Value::Immediate:
+        return fields.immediate;
+    case Value::Condition:
+        return jagrisc::kConditionPrefixes[fields.rn];
+    case Value::Label:
+        return label;
+    }
+    return 0;
+}
+
+void FormatValues(LineText& out, std::string_view format, const Values& values, const Fields& fields,
+                  std::string_view label)
+{
+    static_assert(jagrisc::kMaxValues == 3);
+    FormatText(out, format,
+               {Argument(values[0], fields, label), Argument(values[1], fields, label),
+                Argument(values[2], fields, label)});
+}
+
+}  // namespace
 
 JagRISC::JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu)
     : Decoder(labelTable, listing), isGpu(isGpu)
@@ -9,12 +94,74 @@ JagRISC::JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu)
 
 void JagRISC::Disassemble(const RunConfig& config)
 {
-    BeginRange(config);
+    const std::int64_t end = BeginRange(config);
+    // The offsets stay below the file's size, so they fit currentOffset.
+    for (std::int64_t offset = currentOffset; offset < end; offset = std::int64_t{currentOffset} + 2) {
+        currentOffset = static_cast<std::int32_t>(offset);
+        if (!DecodeInstruction()) {
+            return;
+        }
+    }
+}
+
+bool JagRISC::DecodeInstruction()
+{
+    const std::int64_t offset = currentOffset;
+    std::uint16_t word = 0;
+    if (!image.Read16(offset, word)) {
+        AddIncompleteLine(offset);
+        return false;
+    }
+    Fields fields = SplitWord(word);
+    const Row& row = jagrisc::RowFor(isGpu, fields.opcode, fields.rm);
+
+    const unsigned size = jagrisc::InstructionSize(row);
+    if (size > 2) {
+        // The immediate's low word comes first.
+        std::uint16_t low = 0;
+        std::uint16_t high = 0;
+        if (!image.Read16(offset + 2, low) || !image.Read16(offset + 4, high)) {
+            AddIncompleteLine(offset);
+            return false;
+        }
+        fields.immediate = (std::uint32_t{high} << 16) | low;
+    }
+
+    std::array<char, LabelTable::kMaxLabelTextLength> label{};
+    std::size_t labelLength = 0;
+    if (labelTable != nullptr && jagrisc::Uses(row, Value::Label)) {
+        // JR counts in words from the word after it.
+        const std::uint32_t target = static_cast<std::uint32_t>(offset) + 2 +
+                                     2 * static_cast<std::uint32_t>(SignedRm(fields.rm));
+        labelTable->GetOrAddLabel(target);
+        labelLength = labelTable->LabelText(labelTable->BaseAddress() + target, label.data());
+    }
+    const std::string_view labelText(label.data(), labelLength);
+
+    LineText operands;
+    LineText comment;
+    FormatValues(operands, row.operands, row.operandValues, fields, labelText);
+    FormatValues(comment, row.comment, row.commentValues, fields, labelText);
+    listing->AddLine(currentOffset, row.mnemonic, operands.View(), comment.View());
+    currentOffset += static_cast<std::int32_t>(size - 2);
+    return true;
 }
 
 void JagRISC::Hunt(const RunConfig& config)
 {
-    BeginRange(config);
+    const std::int64_t end = BeginRange(config);
+    LineText operands;
+    FormatText(operands, "Possible code for JRISC", {});
+    for (std::int64_t offset = currentOffset; offset < end; offset += 2) {
+        currentOffset = static_cast<std::int32_t>(offset);
+        // The NOP may lie past the end of the range, but not past the file.
+        std::uint16_t jr = 0;
+        std::uint16_t nop = 0;
+        if (image.Read16(offset, jr) && (jr & kOpcodeMask) == kJrPattern && image.Read16(offset + 2, nop) &&
+            (nop & kOpcodeMask) == kNopPattern) {
+            listing->AddLine(currentOffset, "JRISC", operands.View(), "");
+        }
+    }
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

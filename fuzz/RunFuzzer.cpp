@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "CoreTable.h"
 #include "LabelTable.h"
 #include "Listing.h"
 #include "RunDriver.h"

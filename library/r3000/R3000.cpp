@@ -37,9 +37,9 @@ struct Fields {
 struct Values {
     Fields fields;
     std::uint32_t selector;
-    std::string_view check;
-    std::string_view label;
-    std::uint32_t jumpKey;
+    std::string_view check = "";
+    std::string_view label = "";
+    std::uint32_t jumpKey = 0;
 
     FormatArg operator()(Arg arg) const
     {
@@ -60,7 +60,7 @@ struct Values {
         case Arg::SelectorHigh: return selector >> 3;
         case Arg::None: break;
         }
-        return std::string_view{};
+        return "";
     }
 };
 
@@ -151,7 +151,10 @@ void R3000::DecodeCop1(std::uint32_t word)
 
 void R3000::AddRowLine(const Row& row, std::uint32_t word, std::uint32_t selector)
 {
-    Values values{Fields(word), selector, (word & row.checkMask) != 0 ? row.warning : std::string_view{}, {}, 0};
+    Values values{Fields(word), selector};
+    if ((word & row.checkMask) != 0) {
+        values.check = row.warning;
+    }
 
     char label[LabelTable::kMaxLabelTextLength];
     if (row.target != Target::None) {

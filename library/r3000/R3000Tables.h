@@ -32,13 +32,15 @@ enum class Target : std::uint8_t { None, Branch, Jump };
 using Args = std::array<Arg, 4>;
 
 struct Row {
-    std::string_view mnemonic{};
-    std::string_view operands{};
+    // Empty texts are "" rather than null views, so that every text handed
+    // on points somewhere.
+    std::string_view mnemonic = "";
+    std::string_view operands = "";
     Args operandArgs{};
-    std::string_view comment{};
+    std::string_view comment = "";
     Args commentArgs{};
     std::uint32_t checkMask = 0;
-    std::string_view warning{};
+    std::string_view warning = "";
     Target target = Target::None;  // filled in by MakeTable from the args
 };
 
@@ -65,7 +67,12 @@ constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_
 {
     std::array<Row, size> rows{};
     rows.fill(fallback);
+    std::array<bool, size> taken{};
     for (const Entry& entry : entries) {
+        if (entry.code >= size || taken[entry.code]) {
+            throw "an opcode row outside the table or given twice";
+        }
+        taken[entry.code] = true;
         Row row = entry.row;
         if (Uses(row, Arg::BranchLabel)) {
             row.target = Target::Branch;

@@ -44,6 +44,11 @@ struct GoldenRun {
     bool sample;                       // the sample image, else LabelImage
 };
 
+void PrintTo(const GoldenRun& run, std::ostream* out)
+{
+    *out << run.golden;
+}
+
 class R3000Golden : public testing::TestWithParam<GoldenRun> {};
 
 TEST_P(R3000Golden, MatchesTheGoldenListing)

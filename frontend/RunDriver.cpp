@@ -165,18 +165,25 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-void WriteDirect(const char* fileName, const std::function<bool(std::ostream&)>& writer)
+// Writes the listing to path; messages name the file the user asked for.
+void WriteDirect(const char* path, const char* fileName, const std::function<bool(std::ostream&)>& writer)
 {
-    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+    errno = 0;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out) {
         throw RunError("cannot open output file " + Quoted(fileName) + ": " + SystemError(errno));
     }
+    const auto failed = [fileName] {
+        const int error = errno;
+        return RunError("cannot write output file " + Quoted(fileName) +
+                        (error != 0 ? ": " + SystemError(error) : std::string()));
+    };
     if (!writer(out) || !out.flush()) {
-        throw RunError("cannot write output file " + Quoted(fileName));
+        throw failed();
     }
     out.close();
     if (out.fail()) {
-        throw RunError("cannot write output file " + Quoted(fileName));
+        throw failed();
     }
 }
 
@@ -197,7 +204,7 @@ void WriteReplacing(const char* fileName, const OutputTarget& target,
         if (::chmod(temp.c_str(), target.exists ? target.mode : NewFileMode()) != 0) {
             throw RunError("cannot create output file " + Quoted(fileName) + ": " + SystemError(errno));
         }
-        WriteDirect(temp.c_str(), writer);
+        WriteDirect(temp.c_str(), fileName, writer);
         if (std::rename(temp.c_str(), target.path.c_str()) != 0) {
             throw RunError("cannot replace output file " + Quoted(fileName) + ": " + SystemError(errno));
         }
@@ -216,7 +223,7 @@ void WriteOutput(const char* fileName, const std::function<bool(std::ostream&)>&
     if (target.replaceable) {
         WriteReplacing(fileName, target, writer);
     } else {
-        WriteDirect(fileName, writer);
+        WriteDirect(fileName, fileName, writer);
     }
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 char* Put(char* out, std::string_view text)
 {
+    if (text.empty()) {
+        return out;  // an empty view may carry no address at all
+    }
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }

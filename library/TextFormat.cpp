@@ -8,6 +8,9 @@ void LineText::Append(std::string_view text)
 {
     const std::size_t room = kLineTextCapacity - 1 - length;
     const std::size_t count = text.size() < room ? text.size() : room;
+    if (count == 0) {
+        return;  // an empty view may carry no address at all
+    }
     std::memcpy(data.data() + length, text.data(), count);
     length += count;
 }

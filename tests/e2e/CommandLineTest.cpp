@@ -1,6 +1,7 @@
 // The real riduru binary on real files: whole standard output, standard
 // error, output files and exit status.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +24,7 @@ protected:
     {
         dir = MakeTempDir();
         // ADDIU R5, R3, $0124 / BEQ R3, R5 back to the first word / NOP / LUI
-        WriteFile(dir / "code.bin", Words32({0x24650124, 0x1065FFFD, 0x00000000, 0x3C05BFC0}));
+        WriteFile(dir / "code.bin", Words32({0x24650124, 0x1065FFFE, 0x00000000, 0x3C05BFC0}));
         WriteFile(dir / "empty.bin", std::string_view{});
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -172,6 +173,48 @@ TEST_F(CommandLine, FailedWritesAreReported)
     outcome = Run({"s", "code.bin", "c", "R3000", "o", "folder"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST_F(CommandLine, AFailedWriteLeavesThePreviousFileAndNoTemporaryFile)
+{
+    // A file size limit of 512 bytes makes the write of a longer listing fail
+    // part way; the shell ignores SIGXFSZ so that the write reports EFBIG.
+    WriteFile(dir / "big.bin", std::vector<std::uint8_t>(4096, 0x24));
+    WriteFile(dir / "out.txt", std::string("previous listing\n"));
+    const std::string command = "cd '" + dir.string() + "' && sh -c \"trap '' XFSZ; ulimit -f 1; exec " +
+                                RIDURU_BINARY + " s big.bin c R3000 o out.txt\" 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(dir / "err.txt").find("cannot write output file 'out.txt'"), std::string::npos)
+        << ReadFile(dir / "err.txt");
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "previous listing\n");
+    fs::remove(dir / "err.txt");
+    fs::remove(dir / "big.bin");
+    fs::remove(dir / "out.txt");
+    ExpectOnlyInputs();
+}
+
+TEST_F(CommandLine, TinyFilesOnEveryCore)
+{
+    const std::vector<std::uint8_t> bytes{0xd4, 0x00, 0xe4};
+    for (std::size_t size = 0; size <= 3; ++size) {
+        WriteFile(dir / "tiny.bin", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + size));
+        std::string all;
+        for (const char* core : {"R3000", "JRISCG", "JRISCD"}) {
+            for (const bool hunt : {false, true}) {
+                std::vector<std::string> args{"s", "tiny.bin", "c", core, "O"};
+                if (hunt) {
+                    args.push_back("H");
+                }
+                const Outcome outcome = Run(args);
+                EXPECT_EQ(outcome.status, 0);
+                EXPECT_EQ(outcome.err, "");
+                all += std::string(core) + (hunt ? " H" : "") + ":\n" + outcome.out;
+            }
+        }
+        ExpectGolden("cli-tiny-" + std::to_string(size) + ".txt", all);
+    }
 }
 
 TEST_F(CommandLine, DevicesAreWrittenDirectly)

@@ -1,5 +1,6 @@
 #include "LabelTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -8,7 +9,7 @@ namespace {
 
 constexpr unsigned kInitialBits = 10;
 
-std::size_t Slot(std::uint32_t key, unsigned shift)
+std::size_t SlotIndex(std::uint32_t key, unsigned shift)
 {
     // Fibonacci hashing: keys are often evenly spaced, the multiply spreads them.
     return static_cast<std::size_t>((key * 0x9E3779B9u) >> shift);
@@ -18,35 +19,35 @@ std::size_t Slot(std::uint32_t key, unsigned shift)
 
 LabelTable::LabelTable(std::uint32_t baseAddress, std::string prefix)
     : prefix(prefix.substr(0, kMaxPrefixLength)), baseAddress(baseAddress),
-      slots(std::size_t{1} << kInitialBits, 0), shift(32 - kInitialBits)
+      slots(std::size_t{1} << kInitialBits, Slot{0, 0}), shift(32 - kInitialBits)
 {
 }
 
 std::int32_t LabelTable::Lookup(std::uint32_t address) const
 {
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = Slot(address, shift);; i = (i + 1) & mask) {
-        const std::uint32_t entry = slots[i];
-        if (entry == 0) {
+    for (std::size_t i = SlotIndex(address, shift);; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (slot.numberPlusOne == 0) {
             return -1;
         }
-        if (labels[entry - 1].address == address) {
-            return static_cast<std::int32_t>(entry - 1);
+        if (slot.address == address) {
+            return static_cast<std::int32_t>(slot.numberPlusOne - 1);
         }
     }
 }
 
 void LabelTable::Grow()
 {
-    slots.assign(slots.size() * 2, 0);
+    slots.assign(slots.size() * 2, Slot{0, 0});
     --shift;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t n = 0; n < labels.size(); ++n) {
-        std::size_t i = Slot(labels[n].address, shift);
-        while (slots[i] != 0) {
+    for (const Label& label : labels) {
+        std::size_t i = SlotIndex(label.address, shift);
+        while (slots[i].numberPlusOne != 0) {
             i = (i + 1) & mask;
         }
-        slots[i] = static_cast<std::uint32_t>(n + 1);
+        slots[i] = {label.address, static_cast<std::uint32_t>(label.number) + 1};
     }
 }
 
@@ -64,11 +65,11 @@ std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
     const std::int32_t number = nextNumber++;
     labels.push_back({key, number});
     const std::size_t mask = slots.size() - 1;
-    std::size_t i = Slot(key, shift);
-    while (slots[i] != 0) {
+    std::size_t i = SlotIndex(key, shift);
+    while (slots[i].numberPlusOne != 0) {
         i = (i + 1) & mask;
     }
-    slots[i] = static_cast<std::uint32_t>(number + 1);
+    slots[i] = {key, static_cast<std::uint32_t>(number) + 1};
     return number;
 }
 
@@ -81,12 +82,16 @@ std::pair<std::uint32_t, std::int32_t> LabelTable::FindLabel(std::uint32_t addre
     return {address, number};
 }
 
-std::size_t LabelTable::LabelText(std::uint32_t address, char* out) const
+std::vector<LabelTable::Label> LabelTable::SortedByAddress() const
 {
-    const std::int32_t number = Lookup(address);
-    if (number < 0) {
-        return 0;
-    }
+    std::vector<Label> sorted(labels);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Label& a, const Label& b) { return a.address < b.address; });
+    return sorted;
+}
+
+std::size_t LabelTable::NumberText(std::int32_t number, char* out) const
+{
     std::memcpy(out, prefix.data(), prefix.size());
     char digits[8];
     std::size_t count = 0;
@@ -103,6 +108,12 @@ std::size_t LabelTable::LabelText(std::uint32_t address, char* out) const
         out[length++] = digits[--count];
     }
     return length;
+}
+
+std::size_t LabelTable::LabelText(std::uint32_t address, char* out) const
+{
+    const std::int32_t number = Lookup(address);
+    return number < 0 ? 0 : NumberText(number, out);
 }
 
 std::string LabelTable::LabelText(std::uint32_t address) const

@@ -43,6 +43,13 @@ public:
     // Number of the label under a key, or -1.
     std::int32_t Lookup(std::uint32_t address) const;
 
+    // Every label ordered by key, for a caller that asks for keys in rising
+    // order (a listing being written) and walks along instead of hashing.
+    std::vector<Label> SortedByAddress() const;
+
+    // The text of a label number, as LabelText gives it for its key.
+    std::size_t NumberText(std::int32_t number, char* out) const;
+
     std::uint32_t BaseAddress() const { return baseAddress; }
     const std::vector<Label>& Labels() const { return labels; }
 
@@ -59,7 +66,12 @@ private:
 
     // Open-addressing index from key to label number + 1 (0 = empty slot),
     // so that every lookup is constant time however many labels there are.
-    std::vector<std::uint32_t> slots;
+    // The key sits in the slot too: a lookup touches one cache line.
+    struct Slot {
+        std::uint32_t address;
+        std::uint32_t numberPlusOne;
+    };
+    std::vector<Slot> slots;
     unsigned shift = 0;
 };
 

@@ -1,7 +1,14 @@
 #include "Listing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#include <optional>
 #include <stdexcept>
 
 #include "LabelTable.h"
@@ -36,6 +43,29 @@ char* PutHex8(char* out, std::uint32_t value)
 
 }  // namespace
 
+void Listing::BlockDeleter::operator()(void* block) const
+{
+    std::free(block);
+}
+
+template <typename T>
+Listing::Block<T> Listing::NewBlock(bool first)
+{
+    void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+#ifdef MADV_HUGEPAGE
+    // The first block stays on small pages, so a short listing stays small.
+    if (!first) {
+        ::madvise(memory, kBlockBytes, MADV_HUGEPAGE);
+    }
+#else
+    (void)first;
+#endif
+    return Block<T>(static_cast<T*>(memory));
+}
+
 Listing::Listing(const LabelTable* labelTable, const RunConfig& config)
     : labelTable(labelTable), offsetInComment(config.offsetInComment),
       startOffset(config.startOffset), baseAddress(config.baseAddress)
@@ -48,7 +78,7 @@ std::uint32_t Listing::StoreText(std::size_t size, char*& text)
         if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
             throw std::length_error("listing text exceeds 4 GiB");
         }
-        textBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
+        textBlocks.push_back(NewBlock<char>(textBlocks.empty()));
         textUsed = 0;
     }
     text = textBlocks.back().get() + textUsed;
@@ -87,7 +117,7 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
     comment = comment.substr(0, kMaxTextLength);
 
     if (lineCount % kLinesPerBlock == 0) {
-        lineBlocks.push_back(std::make_unique_for_overwrite<StoredLine[]>(kLinesPerBlock));
+        lineBlocks.push_back(NewBlock<StoredLine>(lineBlocks.empty()));
     }
     const std::uint8_t mnemonicIndex = MnemonicIndex(mnemonic);
     const bool inlineMnemonic = mnemonicIndex == kInlineMnemonic;
@@ -141,15 +171,47 @@ std::size_t Listing::FormatOffsetField(std::int32_t offset, char* out) const
     return static_cast<std::size_t>(p - out);
 }
 
-std::size_t Listing::FormatInto(const ListingLine& line, char* out) const
+// Label lookups of a listing being written: the keys of consecutive lines
+// mostly rise, so a cursor walks the labels in key order instead of hashing
+// every line's key.
+class Listing::LabelCursor {
+public:
+    explicit LabelCursor(const LabelTable& table) : table(table), sorted(table.SortedByAddress()) {}
+
+    std::size_t Text(std::uint32_t key, char* out)
+    {
+        if (key < lastKey) {
+            position = static_cast<std::size_t>(
+                std::lower_bound(sorted.begin(), sorted.end(), key,
+                                 [](const LabelTable::Label& label, std::uint32_t k) { return label.address < k; }) -
+                sorted.begin());
+        }
+        while (position < sorted.size() && sorted[position].address < key) {
+            ++position;
+        }
+        lastKey = key;
+        if (position < sorted.size() && sorted[position].address == key) {
+            return table.NumberText(sorted[position].number, out);
+        }
+        return 0;
+    }
+
+private:
+    const LabelTable& table;
+    std::vector<LabelTable::Label> sorted;
+    std::size_t position = 0;
+    std::uint32_t lastKey = 0;
+};
+
+std::size_t Listing::FormatInto(const ListingLine& line, char* out, LabelCursor* labels) const
 {
     char* p = out;
     if (!offsetInComment) {
         p += FormatOffsetField(line.offset, p);
     }
     if (labelTable != nullptr) {
-        const std::size_t length =
-            labelTable->LabelText(labelTable->BaseAddress() + static_cast<std::uint32_t>(line.offset), p);
+        const std::uint32_t key = labelTable->BaseAddress() + static_cast<std::uint32_t>(line.offset);
+        const std::size_t length = labels != nullptr ? labels->Text(key, p) : labelTable->LabelText(key, p);
         p = length != 0 ? Put(p + length, ":\t") : PutTabs(p, 3);
     }
     p = Put(p, line.mnemonic);
@@ -179,7 +241,7 @@ std::size_t Listing::FormatInto(const ListingLine& line, char* out) const
 std::string Listing::FormatLine(const ListingLine& line) const
 {
     char buffer[kMaxLineLength];
-    return {buffer, FormatInto(line, buffer)};
+    return {buffer, FormatInto(line, buffer, nullptr)};
 }
 
 bool Listing::WriteTo(std::ostream& stream) const
@@ -188,8 +250,12 @@ bool Listing::WriteTo(std::ostream& stream) const
     constexpr std::size_t kChunk = 256 * 1024;
     std::vector<char> buffer(kChunk + kMaxLineLength);
     std::size_t used = 0;
+    std::optional<LabelCursor> labels;
+    if (labelTable != nullptr && lineCount != 0) {
+        labels.emplace(*labelTable);
+    }
     for (std::size_t i = 0; i < lineCount && stream; ++i) {
-        used += FormatInto(Line(i), buffer.data() + used);
+        used += FormatInto(Line(i), buffer.data() + used, labels ? &*labels : nullptr);
         buffer[used++] = '\n';
         if (used >= kChunk) {
             stream.write(buffer.data(), static_cast<std::streamsize>(used));

@@ -63,9 +63,12 @@ private:
         std::uint8_t commentLength;
     };
 
-    static constexpr std::size_t kLinesPerBlock = 16384;
-    static constexpr unsigned kTextBlockBits = 20;
-    static constexpr std::size_t kTextBlockSize = std::size_t{1} << kTextBlockBits;
+    // Blocks of 2 MiB, the size of a huge page: a long listing faults in
+    // its memory a huge page at a time.
+    static constexpr unsigned kTextBlockBits = 21;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << kTextBlockBits;
+    static constexpr std::size_t kTextBlockSize = kBlockBytes;
+    static constexpr std::size_t kLinesPerBlock = kBlockBytes / sizeof(StoredLine);
     // Mnemonic index that means: the mnemonic is stored with the texts,
     // behind a length byte (only when more than 255 distinct ones appear).
     static constexpr std::uint8_t kInlineMnemonic = 255;
@@ -80,13 +83,23 @@ private:
         return lineBlocks[index / kLinesPerBlock][index % kLinesPerBlock];
     }
     std::uint8_t MnemonicIndex(std::string_view mnemonic);
-    std::size_t FormatInto(const ListingLine& line, char* out) const;
+    class LabelCursor;
+    std::size_t FormatInto(const ListingLine& line, char* out, LabelCursor* labels) const;
     std::size_t FormatOffsetField(std::int32_t offset, char* out) const;
 
     // Lines and texts live in fixed-size blocks: growing never copies what is
     // stored, and the peak stays close to what is in use.
-    std::vector<std::unique_ptr<StoredLine[]>> lineBlocks;
-    std::vector<std::unique_ptr<char[]>> textBlocks;
+    struct BlockDeleter {
+        void operator()(void* block) const;
+    };
+    template <typename T>
+    using Block = std::unique_ptr<T[], BlockDeleter>;
+    // A new block; all but the first of a kind ask for huge pages.
+    template <typename T>
+    static Block<T> NewBlock(bool first);
+
+    std::vector<Block<StoredLine>> lineBlocks;
+    std::vector<Block<char>> textBlocks;
     std::size_t textUsed = 0;
     std::size_t lineCount = 0;
 

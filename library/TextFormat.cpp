@@ -18,7 +18,8 @@ void LineText::Append(std::string_view text)
 namespace {
 
 // Digits of value in the given base, written backwards from the end of buffer.
-std::size_t WriteDigits(std::uint64_t value, unsigned base, char* end)
+template <unsigned base>
+std::size_t WriteDigits(std::uint64_t value, char* end)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::size_t count = 0;
@@ -51,6 +52,56 @@ void AppendPadded(LineText& out, std::string_view body, bool negative, std::size
 }
 
 }  // namespace
+
+void FormatText(LineText& out, const FormatSpec& format, std::initializer_list<FormatArg> args)
+{
+    if (!format.Parsed()) {
+        FormatText(out, format.Text(), args);
+        return;
+    }
+    out.Clear();
+    const FormatArg* arg = args.begin();
+    const FormatArg* const argEnd = args.end();
+    static constexpr FormatArg kMissing{std::int64_t{0}};
+    const std::string_view text = format.Text();
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    for (std::size_t i = 0; i < format.PieceCount(); ++i) {
+        const FormatSpec::Piece& piece = format.PieceAt(i);
+        if (piece.kind == FormatSpec::Kind::Literal) {
+            out.Append(text.substr(piece.start, piece.length));
+            continue;
+        }
+        const FormatArg& value = arg != argEnd ? *arg++ : kMissing;
+        switch (piece.kind) {
+        case FormatSpec::Kind::Decimal: {
+            const auto number = static_cast<std::int32_t>(value.number);
+            const bool negative = number < 0;
+            const std::uint64_t magnitude =
+                negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
+                         : static_cast<std::uint64_t>(number);
+            const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
+            AppendPadded(out, {digitsEnd - n, n}, negative, piece.width, piece.zeroPad);
+            break;
+        }
+        case FormatSpec::Kind::Hex: {
+            const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
+            AppendPadded(out, {digitsEnd - n, n}, false, piece.width, piece.zeroPad);
+            break;
+        }
+        case FormatSpec::Kind::Text:
+            AppendPadded(out, value.isText ? value.text : std::string_view{}, false, piece.width, false);
+            break;
+        case FormatSpec::Kind::Char: {
+            const char c = static_cast<char>(value.number);
+            AppendPadded(out, {&c, 1}, false, piece.width, false);
+            break;
+        }
+        case FormatSpec::Kind::Literal:
+            break;
+        }
+    }
+}
 
 void FormatText(LineText& out, std::string_view format, std::initializer_list<FormatArg> args)
 {
@@ -99,13 +150,13 @@ void FormatText(LineText& out, std::string_view format, std::initializer_list<Fo
             const std::uint64_t magnitude =
                 negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
                          : static_cast<std::uint64_t>(number);
-            const std::size_t n = WriteDigits(magnitude, 10, digitsEnd);
+            const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
             AppendPadded(out, {digitsEnd - n, n}, negative, width, zeroPad);
             break;
         }
         case 'x': {
             const auto number = static_cast<std::uint32_t>(next().number);
-            const std::size_t n = WriteDigits(number, 16, digitsEnd);
+            const std::size_t n = WriteDigits<16>(number, digitsEnd);
             AppendPadded(out, {digitsEnd - n, n}, false, width, zeroPad);
             break;
         }

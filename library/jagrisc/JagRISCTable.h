@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../TextFormat.h"
+
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 
 // What fills one conversion of a row's format text. Every encoding quirk of
@@ -31,9 +33,9 @@ using Values = std::array<Value, kMaxValues>;
 struct Row {
     std::uint8_t opcode;
     std::string_view mnemonic;
-    std::string_view operands;
+    FormatSpec operands;
     Values operandValues;
-    std::string_view comment;
+    FormatSpec comment;
     Values commentValues;
 };
 
@@ -252,7 +254,8 @@ constexpr std::size_t CountValues(const Values& values)
 
 constexpr bool RowFits(const Row& row)
 {
-    return !row.mnemonic.empty() && CountConversions(row.operands) == CountValues(row.operandValues) &&
+    return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() &&
+           CountConversions(row.operands) == CountValues(row.operandValues) &&
            CountConversions(row.comment) == CountValues(row.commentValues);
 }
 

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "../TextFormat.h"
+
 namespace VEDURIZEDUDIVOZIVO::R3000Tables {
 
 // What fills one conversion of a row's format.
@@ -35,9 +37,9 @@ struct Row {
     // Empty texts are "" rather than null views, so that every text handed
     // on points somewhere.
     std::string_view mnemonic = "";
-    std::string_view operands = "";
+    FormatSpec operands = "";
     Args operandArgs{};
-    std::string_view comment = "";
+    FormatSpec comment = "";
     Args commentArgs{};
     std::uint32_t checkMask = 0;
     std::string_view warning = "";
@@ -91,7 +93,7 @@ inline constexpr Row kReserved{"EXCPT", "Reserved Instruction exception OpCode (
 inline constexpr Row kLoadStore{"", "R%d, $%04x(R%d)", {Rt, Imm, Rs}};
 inline constexpr Row kImmediate{"", "R%d, R%d, $%04x", {Rt, Rs, Imm}};
 
-constexpr Row Named(std::string_view mnemonic, Row shape, std::string_view comment, Args commentArgs)
+constexpr Row Named(std::string_view mnemonic, Row shape, FormatSpec comment, Args commentArgs)
 {
     shape.mnemonic = mnemonic;
     shape.comment = comment;
@@ -294,7 +296,7 @@ constexpr bool ArgsFit(std::string_view format, const Args& args)
 }
 
 // Every row is named, fills each conversion of its formats with one value,
-// has a warning exactly when it has a check, never checks a field it prints,
+// is parsed once at compile time, has a warning exactly when it has a check, never checks a field it prints,
 // and shows the check text last.
 constexpr bool RowIsSound(const Row& row)
 {
@@ -304,8 +306,8 @@ constexpr bool RowIsSound(const Row& row)
             printed |= FieldMask(arg);
         }
     }
-    const bool checkLast = row.checkMask == 0 || row.comment.ends_with("%s");
-    return !row.mnemonic.empty() && ArgsFit(row.operands, row.operandArgs) &&
+    const bool checkLast = row.checkMask == 0 || row.comment.Text().ends_with("%s");
+    return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() && ArgsFit(row.operands, row.operandArgs) &&
            ArgsFit(row.comment, row.commentArgs) && (row.checkMask != 0) == !row.warning.empty() &&
            (row.checkMask & printed) == 0 && checkLast && (row.checkMask == 0) != Uses(row, Check);
 }

@@ -127,6 +127,28 @@ TEST(Listing, OffsetFieldForSmallNegativeAndHighBases)
     }
 }
 
+TEST(Listing, LabelsShowWhateverTheOrderOfLinesAndAcrossTheTopOfTheAddressSpace)
+{
+    // Keys wrap from 0xfffffffc to 0 between the second and the third line.
+    LabelTable labels(0xFFFFFFF8u);
+    labels.GetOrAddLabel(8);  // key 0
+    labels.GetOrAddLabel(4);  // key 0xfffffffc
+    Listing listing(&labels, Config(false));
+    for (const std::int32_t offset : {0, 4, 8, 12, 4, 0, 8}) {
+        listing.AddLine(offset, "NOP", "", "");
+    }
+    const std::string text = Text(listing);
+    EXPECT_EQ(text,
+              "00000000\t\t\t\tNOP\t\t\t\n"
+              "00000004\tLBL0001:\tNOP\t\t\t\n"
+              "00000008\tLBL0000:\tNOP\t\t\t\n"
+              "0000000c\t\t\t\tNOP\t\t\t\n"
+              "00000004\tLBL0001:\tNOP\t\t\t\n"
+              "00000000\t\t\t\tNOP\t\t\t\n"
+              "00000008\tLBL0000:\tNOP\t\t\t\n")
+        << Visible(text);
+}
+
 TEST(Listing, EmptyListingWritesNothing)
 {
     LabelTable labels(0);

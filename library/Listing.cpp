@@ -1,13 +1,7 @@
 #include "Listing.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #include <optional>
 #include <stdexcept>
 
@@ -43,48 +37,10 @@ char* PutHex8(char* out, std::uint32_t value)
 
 }  // namespace
 
-void Listing::BlockDeleter::operator()(void* block) const
-{
-    std::free(block);
-}
-
-template <typename T>
-Listing::Block<T> Listing::NewBlock(bool first)
-{
-    void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-#ifdef MADV_HUGEPAGE
-    // The first block stays on small pages, so a short listing stays small.
-    if (!first) {
-        ::madvise(memory, kBlockBytes, MADV_HUGEPAGE);
-    }
-#else
-    (void)first;
-#endif
-    return Block<T>(static_cast<T*>(memory));
-}
-
 Listing::Listing(const LabelTable* labelTable, const RunConfig& config)
     : labelTable(labelTable), offsetInComment(config.offsetInComment),
       startOffset(config.startOffset), baseAddress(config.baseAddress)
 {
-}
-
-std::uint32_t Listing::StoreText(std::size_t size, char*& text)
-{
-    if (textBlocks.empty() || textUsed + size > kTextBlockSize) {
-        if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
-            throw std::length_error("listing text exceeds 4 GiB");
-        }
-        textBlocks.push_back(NewBlock<char>(textBlocks.empty()));
-        textUsed = 0;
-    }
-    text = textBlocks.back().get() + textUsed;
-    const auto ref = static_cast<std::uint32_t>(((textBlocks.size() - 1) << kTextBlockBits) | textUsed);
-    textUsed += size;
-    return ref;
 }
 
 std::uint8_t Listing::MnemonicIndex(std::string_view mnemonic)
@@ -117,41 +73,57 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
     comment = comment.substr(0, kMaxTextLength);
 
     if (lineCount % kLinesPerBlock == 0) {
-        lineBlocks.push_back(NewBlock<StoredLine>(lineBlocks.empty()));
+        lineBlocks.push_back(NewBlock<StoredLine>());
+    }
+    if (lineCount % kLinesPerGroup == 0) {
+        // A group's texts never straddle two blocks.
+        if (textBlocks.empty() || textUsed + kMaxGroupText > kTextBlockSize) {
+            if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
+                throw std::length_error("listing text exceeds 4 GiB");
+            }
+            textBlocks.push_back(NewBlock<char>());
+            textUsed = 0;
+        }
+        groupText.push_back(static_cast<std::uint32_t>(((textBlocks.size() - 1) << kTextBlockBits) | textUsed));
     }
     const std::uint8_t mnemonicIndex = MnemonicIndex(mnemonic);
     const bool inlineMnemonic = mnemonicIndex == kInlineMnemonic;
-    char* text = nullptr;
-    const std::uint32_t textRef =
-        StoreText(operands.size() + comment.size() + (inlineMnemonic ? 1 + mnemonic.size() : 0), text);
+    char* text = textBlocks.back().get() + textUsed;
     if (inlineMnemonic) {
-        *text++ = static_cast<char>(mnemonic.size());
         text = Put(text, mnemonic);
     }
-    Put(Put(text, operands), comment);
-    lineBlocks.back()[lineCount % kLinesPerBlock] = {textRef, offset, mnemonicIndex,
-                                                     static_cast<std::uint8_t>(operands.size()),
-                                                     static_cast<std::uint8_t>(comment.size())};
+    text = Put(Put(text, operands), comment);
+    textUsed = static_cast<std::size_t>(text - textBlocks.back().get());
+    lineBlocks.back()[lineCount % kLinesPerBlock] = {
+        offset, mnemonicIndex, static_cast<std::uint8_t>(operands.size()),
+        static_cast<std::uint8_t>(comment.size()), static_cast<std::uint8_t>(inlineMnemonic ? mnemonic.size() : 0)};
     ++lineCount;
     maxOperandsLength = std::max<std::uint32_t>(maxOperandsLength, static_cast<std::uint32_t>(operands.size()));
 }
 
-ListingLine Listing::Line(std::size_t index) const
+ListingLine Listing::MakeLine(const StoredLine& stored, const char* text) const
 {
-    const StoredLine& stored = Stored(index);
-    const char* text = TextAt(stored.textRef);
     ListingLine line;
     line.offset = stored.offset;
     if (stored.mnemonicIndex == kInlineMnemonic) {
-        const auto length = static_cast<std::uint8_t>(*text++);
-        line.mnemonic = {text, length};
-        text += length;
+        line.mnemonic = {text, stored.inlineMnemonicLength};
+        text += stored.inlineMnemonicLength;
     } else {
         line.mnemonic = mnemonics[stored.mnemonicIndex];
     }
     line.operands = {text, stored.operandsLength};
     line.comment = {text + stored.operandsLength, stored.commentLength};
     return line;
+}
+
+ListingLine Listing::Line(std::size_t index) const
+{
+    const std::size_t first = index - index % kLinesPerGroup;
+    const char* text = TextAt(groupText[index / kLinesPerGroup]);
+    for (std::size_t i = first; i < index; ++i) {
+        text += TextLength(Stored(i));
+    }
+    return MakeLine(Stored(index), text);
 }
 
 std::size_t Listing::FormatOffsetField(std::int32_t offset, char* out) const
@@ -247,15 +219,21 @@ std::string Listing::FormatLine(const ListingLine& line) const
 bool Listing::WriteTo(std::ostream& stream) const
 {
     // Lines are laid out into one large buffer and handed over in big pieces.
-    constexpr std::size_t kChunk = 256 * 1024;
+    constexpr std::size_t kChunk = 1 << 20;
     std::vector<char> buffer(kChunk + kMaxLineLength);
     std::size_t used = 0;
     std::optional<LabelCursor> labels;
     if (labelTable != nullptr && lineCount != 0) {
         labels.emplace(*labelTable);
     }
+    const char* text = nullptr;
     for (std::size_t i = 0; i < lineCount && stream; ++i) {
-        used += FormatInto(Line(i), buffer.data() + used, labels ? &*labels : nullptr);
+        if (i % kLinesPerGroup == 0) {
+            text = TextAt(groupText[i / kLinesPerGroup]);
+        }
+        const StoredLine& stored = Stored(i);
+        used += FormatInto(MakeLine(stored, text), buffer.data() + used, labels ? &*labels : nullptr);
+        text += TextLength(stored);
         buffer[used++] = '\n';
         if (used >= kChunk) {
             stream.write(buffer.data(), static_cast<std::streamsize>(used));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BlockSource.h"
 #include "RunConfig.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -52,28 +53,36 @@ public:
     static constexpr std::size_t kMaxLineLength = 1024;
 
 private:
-    // 12 bytes a line: a huge listing must stay small in memory. The text of
-    // operands and comment lies in a text block; the mnemonic, one of a few
-    // dozen fixed words, is kept once and named by its index.
+    // 8 bytes a line: a huge listing must stay small in memory. The mnemonic,
+    // one of a few dozen fixed words, is kept once and named by its index;
+    // operands and comment lie in a text block. The texts of a group of lines
+    // lie back to back, so only the group's first text is pointed to.
     struct StoredLine {
-        std::uint32_t textRef;  // block index << kTextBlockBits | position in block
         std::int32_t offset;
         std::uint8_t mnemonicIndex;
         std::uint8_t operandsLength;
         std::uint8_t commentLength;
+        std::uint8_t inlineMnemonicLength;  // with kInlineMnemonic: stored before the operands
     };
+    static_assert(sizeof(StoredLine) == 8);
 
     // Blocks of 2 MiB, the size of a huge page: a long listing faults in
     // its memory a huge page at a time.
     static constexpr unsigned kTextBlockBits = 21;
     static constexpr std::size_t kBlockBytes = std::size_t{1} << kTextBlockBits;
+    static_assert(kBlockBytes == BlockSource::kBlockBytes);
     static constexpr std::size_t kTextBlockSize = kBlockBytes;
     static constexpr std::size_t kLinesPerBlock = kBlockBytes / sizeof(StoredLine);
-    // Mnemonic index that means: the mnemonic is stored with the texts,
-    // behind a length byte (only when more than 255 distinct ones appear).
+    static constexpr std::size_t kLinesPerGroup = 16;
+    static constexpr std::size_t kMaxGroupText = kLinesPerGroup * 3 * kMaxTextLength;
+    // Mnemonic index that means: the mnemonic is stored with the texts
+    // (only when more than 255 distinct ones appear).
     static constexpr std::uint8_t kInlineMnemonic = 255;
 
-    std::uint32_t StoreText(std::size_t size, char*& text);
+    static std::size_t TextLength(const StoredLine& line)
+    {
+        return std::size_t{line.inlineMnemonicLength} + line.operandsLength + line.commentLength;
+    }
     const char* TextAt(std::uint32_t textRef) const
     {
         return textBlocks[textRef >> kTextBlockBits].get() + (textRef & (kTextBlockSize - 1));
@@ -82,6 +91,7 @@ private:
     {
         return lineBlocks[index / kLinesPerBlock][index % kLinesPerBlock];
     }
+    ListingLine MakeLine(const StoredLine& stored, const char* text) const;
     std::uint8_t MnemonicIndex(std::string_view mnemonic);
     class LabelCursor;
     std::size_t FormatInto(const ListingLine& line, char* out, LabelCursor* labels) const;
@@ -90,16 +100,22 @@ private:
     // Lines and texts live in fixed-size blocks: growing never copies what is
     // stored, and the peak stays close to what is in use.
     struct BlockDeleter {
-        void operator()(void* block) const;
+        void operator()(void* block) const { BlockSource::Release(block); }
     };
     template <typename T>
     using Block = std::unique_ptr<T[], BlockDeleter>;
-    // A new block; all but the first of a kind ask for huge pages.
     template <typename T>
-    static Block<T> NewBlock(bool first);
+    Block<T> NewBlock()
+    {
+        return Block<T>(static_cast<T*>(blockSource->Take()));
+    }
+
+    // Declared before the blocks: they go back before it stops its helper.
+    std::unique_ptr<BlockSource> blockSource = std::make_unique<BlockSource>();
 
     std::vector<Block<StoredLine>> lineBlocks;
     std::vector<Block<char>> textBlocks;
+    std::vector<std::uint32_t> groupText;  // block index << kTextBlockBits | position in block
     std::size_t textUsed = 0;
     std::size_t lineCount = 0;
 

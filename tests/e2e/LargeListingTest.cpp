@@ -1,0 +1,63 @@
+// A large generated listing must not change by a single byte unless a change
+// means it to: its hash is recorded here. After an intended change, run the
+// test, check the new listing, and record the hash it prints.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ImageGenerator.h"
+#include "RunDriver.h"
+
+namespace {
+
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t value)
+{
+    char buffer[20];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+struct Case {
+    const char* name;
+    std::int32_t coreId;
+    bool hunt;
+    bool offsetInComment;
+    std::uint32_t baseAddress;
+    const char* hash;
+};
+
+}  // namespace
+
+TEST(LargeListing, HashesAreUnchanged)
+{
+    const auto r3000 = riduru_bench::R3000Image(1 << 20);
+    const auto jaguar = riduru_bench::JaguarImage(1 << 20);
+    const Case cases[] = {
+        {"R3000 at 0x80010000", 0, false, true, 0x80010000u, "161d65b748b229f4"},
+        {"R3000, offsets first", 0, false, false, 0, "4a7d08c688f73333"},
+        {"GPU at 0xf03000", 1, false, true, 0xF03000u, "6adb0a68040e79ce"},
+        {"DSP, offsets first", 2, false, false, 0, "05b4ffc5a0dda7c4"},
+        {"GPU hunt", 1, true, true, 0, "e784f0d7d90dee22"},
+    };
+    for (const Case& c : cases) {
+        VEDURIZEDUDIVOZIVO::RunConfig config;
+        config.image = c.coreId == 0 ? r3000 : jaguar;
+        config.imageSize = static_cast<std::int32_t>(config.image.size());
+        config.coreId = c.coreId;
+        config.offsetInComment = c.offsetInComment;
+        config.baseAddress = c.baseAddress;
+        const std::string text = c.hunt ? riduru::RunHunt(config) : riduru::RunDisassembly(config);
+        EXPECT_EQ(Hex(Fnv1a(text)), c.hash) << c.name << " (" << text.size() << " bytes)";
+    }
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Runs every example of the README and compares its output with the text shown.
+
+Each example is a ```console block whose first line is "$ riduru ARGS" and whose
+other lines are exactly what riduru prints, run from the repository's root.
+
+    readme_examples.py RIDURU [--update]
+
+With --update the blocks are rewritten with what RIDURU prints now.
+"""
+import pathlib
+import re
+import shlex
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BLOCK = re.compile(r"```console\n\$ riduru (?P<args>[^\n]*)\n(?P<output>.*?)```", re.S)
+
+
+def run(riduru, args):
+    result = subprocess.run([riduru, *shlex.split(args)], cwd=ROOT, capture_output=True, check=False)
+    if result.returncode != 0:
+        raise SystemExit(f"riduru {args}: exit status {result.returncode}: {result.stderr.decode()}")
+    return result.stdout.decode()
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    riduru = sys.argv[1]
+    update = "--update" in sys.argv[2:]
+    readme = ROOT / "README.md"
+    text = readme.read_text()
+    failures = 0
+    examples = 0
+
+    def replace(match):
+        nonlocal failures, examples
+        examples += 1
+        args = match.group("args")
+        actual = run(riduru, args)
+        if update:
+            return f"```console\n$ riduru {args}\n{actual}```"
+        if actual != match.group("output"):
+            failures += 1
+            print(f"README example differs: riduru {args}", file=sys.stderr)
+        return match.group(0)
+
+    new_text = BLOCK.sub(replace, text)
+    if examples == 0:
+        raise SystemExit("no examples found in README.md")
+    if update:
+        readme.write_text(new_text)
+        print(f"{examples} examples rewritten")
+        return
+    print(f"{examples - failures} passed, {failures} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

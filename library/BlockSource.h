@@ -29,7 +29,7 @@ public:
 
 private:
     static constexpr std::size_t kBlocksBeforeHelper = 4;
-    static constexpr std::size_t kBlocksAhead = 2;
+    static constexpr std::size_t kBlocksAhead = 1;
 
     static void* Allocate(bool hugePages);
     void PrepareAhead();

@@ -31,6 +31,15 @@ void* BlockSource::Allocate(bool hugePages)
     return block;
 }
 
+void* BlockSource::TakeSmall(std::size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
 void BlockSource::Release(void* block)
 {
     std::free(block);
@@ -55,8 +64,7 @@ void* BlockSource::Take()
 {
     ++taken;
     if (taken <= kBlocksBeforeHelper) {
-        // The first block stays on small pages, so a short listing stays small.
-        return Allocate(taken > 1);
+        return Allocate(true);
     }
     {
         std::unique_lock lock(mutex);

@@ -25,6 +25,8 @@ public:
 
     // A block of kBlockBytes, aligned to its size; throws std::bad_alloc.
     void* Take();
+    // A plain block of the given size, for the start of a listing.
+    static void* TakeSmall(std::size_t bytes);
     static void Release(void* block);
 
 private:

@@ -72,16 +72,19 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
     operands = operands.substr(0, kMaxTextLength);
     comment = comment.substr(0, kMaxTextLength);
 
-    if (lineCount % kLinesPerBlock == 0) {
+    if (lineCount == 0) {
+        lineBlocks.push_back(NewBlock<StoredLine>(kFirstLines * sizeof(StoredLine)));
+    } else if (lineCount >= kFirstLines && (lineCount - kFirstLines) % kLinesPerBlock == 0) {
         lineBlocks.push_back(NewBlock<StoredLine>());
     }
     if (lineCount % kLinesPerGroup == 0) {
         // A group's texts never straddle two blocks.
-        if (textBlocks.empty() || textUsed + kMaxGroupText > kTextBlockSize) {
+        if (textBlocks.empty() || textUsed + kMaxGroupText > textCapacity) {
             if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
                 throw std::length_error("listing text exceeds 4 GiB");
             }
-            textBlocks.push_back(NewBlock<char>());
+            textCapacity = textBlocks.empty() ? kFirstTextBytes : kTextBlockSize;
+            textBlocks.push_back(NewBlock<char>(textBlocks.empty() ? kFirstTextBytes : 0));
             textUsed = 0;
         }
         groupText.push_back(static_cast<std::uint32_t>(((textBlocks.size() - 1) << kTextBlockBits) | textUsed));
@@ -94,7 +97,8 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
     }
     text = Put(Put(text, operands), comment);
     textUsed = static_cast<std::size_t>(text - textBlocks.back().get());
-    lineBlocks.back()[lineCount % kLinesPerBlock] = {
+    const auto [block, place] = Place(lineCount);
+    lineBlocks[block][place] = {
         offset, mnemonicIndex, static_cast<std::uint8_t>(operands.size()),
         static_cast<std::uint8_t>(comment.size()), static_cast<std::uint8_t>(inlineMnemonic ? mnemonic.size() : 0)};
     ++lineCount;
@@ -220,7 +224,9 @@ bool Listing::WriteTo(std::ostream& stream) const
 {
     // Lines are laid out into one large buffer and handed over in big pieces.
     constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer(kChunk + kMaxLineLength);
+    // A short listing needs no buffer of the full size.
+    const std::size_t capacity = std::min(kChunk, lineCount * 128) + kMaxLineLength;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
     std::optional<LabelCursor> labels;
     if (labelTable != nullptr && lineCount != 0) {
@@ -232,16 +238,16 @@ bool Listing::WriteTo(std::ostream& stream) const
             text = TextAt(groupText[i / kLinesPerGroup]);
         }
         const StoredLine& stored = Stored(i);
-        used += FormatInto(MakeLine(stored, text), buffer.data() + used, labels ? &*labels : nullptr);
+        used += FormatInto(MakeLine(stored, text), buffer.get() + used, labels ? &*labels : nullptr);
         text += TextLength(stored);
         buffer[used++] = '\n';
-        if (used >= kChunk) {
-            stream.write(buffer.data(), static_cast<std::streamsize>(used));
+        if (used + kMaxLineLength > capacity) {
+            stream.write(buffer.get(), static_cast<std::streamsize>(used));
             used = 0;
         }
     }
     if (used != 0 && stream) {
-        stream.write(buffer.data(), static_cast<std::streamsize>(used));
+        stream.write(buffer.get(), static_cast<std::streamsize>(used));
     }
     stream.flush();
     return static_cast<bool>(stream);

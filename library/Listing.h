@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BlockSource.h"
@@ -73,6 +74,10 @@ private:
     static_assert(kBlockBytes == BlockSource::kBlockBytes);
     static constexpr std::size_t kTextBlockSize = kBlockBytes;
     static constexpr std::size_t kLinesPerBlock = kBlockBytes / sizeof(StoredLine);
+    // The first blocks are small: most listings are short, and a run that
+    // makes many of them (a test, a fuzzer) should not pay for huge blocks.
+    static constexpr std::size_t kFirstLines = 4096;
+    static constexpr std::size_t kFirstTextBytes = 64 * 1024;
     static constexpr std::size_t kLinesPerGroup = 16;
     static constexpr std::size_t kMaxGroupText = kLinesPerGroup * 3 * kMaxTextLength;
     // Mnemonic index that means: the mnemonic is stored with the texts
@@ -87,9 +92,19 @@ private:
     {
         return textBlocks[textRef >> kTextBlockBits].get() + (textRef & (kTextBlockSize - 1));
     }
+    // Block and place in it of line index.
+    static std::pair<std::size_t, std::size_t> Place(std::size_t index)
+    {
+        if (index < kFirstLines) {
+            return {0, index};
+        }
+        index -= kFirstLines;
+        return {1 + index / kLinesPerBlock, index % kLinesPerBlock};
+    }
     const StoredLine& Stored(std::size_t index) const
     {
-        return lineBlocks[index / kLinesPerBlock][index % kLinesPerBlock];
+        const auto [block, place] = Place(index);
+        return lineBlocks[block][place];
     }
     ListingLine MakeLine(const StoredLine& stored, const char* text) const;
     std::uint8_t MnemonicIndex(std::string_view mnemonic);
@@ -105,9 +120,9 @@ private:
     template <typename T>
     using Block = std::unique_ptr<T[], BlockDeleter>;
     template <typename T>
-    Block<T> NewBlock()
+    Block<T> NewBlock(std::size_t smallBytes = 0)
     {
-        return Block<T>(static_cast<T*>(blockSource->Take()));
+        return Block<T>(static_cast<T*>(smallBytes != 0 ? BlockSource::TakeSmall(smallBytes) : blockSource->Take()));
     }
 
     // Declared before the blocks: they go back before it stops its helper.
@@ -117,6 +132,7 @@ private:
     std::vector<Block<char>> textBlocks;
     std::vector<std::uint32_t> groupText;  // block index << kTextBlockBits | position in block
     std::size_t textUsed = 0;
+    std::size_t textCapacity = 0;  // of the last text block
     std::size_t lineCount = 0;
 
     std::vector<std::string> mnemonics;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -173,13 +174,22 @@ TEST(Listing, ManyLinesSpanStorageBlocks)
 {
     Listing listing(nullptr, Config(false));
     const std::string comment(99, 'c');
-    for (std::int32_t i = 0; i < 40000; ++i) {
+    for (std::int32_t i = 0; i < 300000; ++i) {
         listing.AddLine(i, "MNEM", std::to_string(i), comment);
     }
-    ASSERT_EQ(listing.LineCount(), 40000u);
-    EXPECT_EQ(listing.Line(39999).operands, "39999");
-    EXPECT_EQ(listing.Line(16384).offset, 16384);
-    EXPECT_EQ(listing.Line(20000).comment, comment);
+    ASSERT_EQ(listing.LineCount(), 300000u);
+    for (const std::int32_t i : {0, 4095, 4096, 4097, 266239, 266240, 266241, 299999}) {
+        const ListingLine line = listing.Line(static_cast<std::size_t>(i));
+        EXPECT_EQ(line.offset, i);
+        EXPECT_EQ(line.operands, std::to_string(i));
+        EXPECT_EQ(line.comment, comment);
+        EXPECT_EQ(line.mnemonic, "MNEM");
+    }
+    std::ostringstream out;
+    ASSERT_TRUE(listing.WriteTo(out));
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300000);
+    EXPECT_NE(text.find("\tMNEM\t\t299999\t"), std::string::npos);
 }
 
 namespace {

@@ -155,6 +155,19 @@ TEST_F(CommandLine, MissingOrUnreadableSourceIsAnError)
     EXPECT_FALSE(fs::exists(dir / "never.txt"));
 }
 
+TEST_F(CommandLine, SourceWithoutReadPermission)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    }
+    WriteFile(dir / "secret.bin", Words32({0}));
+    ::chmod((dir / "secret.bin").c_str(), 0);
+    const Outcome outcome = Run({"s", "secret.bin", "c", "R3000"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("secret.bin"), std::string::npos) << outcome.err;
+}
+
 TEST_F(CommandLine, FailedWritesAreReported)
 {
     // Standard output that takes nothing.
@@ -168,6 +181,10 @@ TEST_F(CommandLine, FailedWritesAreReported)
     Outcome outcome = Run({"s", "code.bin", "c", "R3000", "o", "nowhere/out.txt"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("nowhere/out.txt"), std::string::npos) << outcome.err;
+    // An output file in a folder that nobody can write, root included.
+    outcome = Run({"s", "code.bin", "c", "R3000", "o", "/proc/riduru-listing.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("/proc/riduru-listing.txt"), std::string::npos) << outcome.err;
     // An output file that is a folder.
     fs::create_directory(dir / "folder");
     outcome = Run({"s", "code.bin", "c", "R3000", "o", "folder"});

@@ -53,7 +53,7 @@ void AppendPadded(LineText& out, std::string_view body, bool negative, std::size
 
 }  // namespace
 
-void FormatText(LineText& out, const FormatSpec& format, std::initializer_list<FormatArg> args)
+void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list<FormatArg> args)
 {
     if (!format.Parsed()) {
         FormatText(out, format.Text(), args);
@@ -67,14 +67,14 @@ void FormatText(LineText& out, const FormatSpec& format, std::initializer_list<F
     char digits[24];
     char* const digitsEnd = digits + sizeof digits;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
-        const FormatSpec::Piece& piece = format.PieceAt(i);
-        if (piece.kind == FormatSpec::Kind::Literal) {
+        const ParsedFormat::Piece& piece = format.PieceAt(i);
+        if (piece.kind == ParsedFormat::Kind::Literal) {
             out.Append(text.substr(piece.start, piece.length));
             continue;
         }
         const FormatArg& value = arg != argEnd ? *arg++ : kMissing;
         switch (piece.kind) {
-        case FormatSpec::Kind::Decimal: {
+        case ParsedFormat::Kind::Decimal: {
             const auto number = static_cast<std::int32_t>(value.number);
             const bool negative = number < 0;
             const std::uint64_t magnitude =
@@ -84,20 +84,20 @@ void FormatText(LineText& out, const FormatSpec& format, std::initializer_list<F
             AppendPadded(out, {digitsEnd - n, n}, negative, piece.width, piece.zeroPad);
             break;
         }
-        case FormatSpec::Kind::Hex: {
+        case ParsedFormat::Kind::Hex: {
             const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
             AppendPadded(out, {digitsEnd - n, n}, false, piece.width, piece.zeroPad);
             break;
         }
-        case FormatSpec::Kind::Text:
+        case ParsedFormat::Kind::Text:
             AppendPadded(out, value.isText ? value.text : std::string_view{}, false, piece.width, false);
             break;
-        case FormatSpec::Kind::Char: {
+        case ParsedFormat::Kind::Char: {
             const char c = static_cast<char>(value.number);
             AppendPadded(out, {&c, 1}, false, piece.width, false);
             break;
         }
-        case FormatSpec::Kind::Literal:
+        case ParsedFormat::Kind::Literal:
             break;
         }
     }

@@ -51,7 +51,7 @@ public:
 // literal text and conversions, so that formatting a line does not parse it
 // again. Tables of constexpr rows hold these, parsed at compile time. A text
 // with more pieces than fit is kept unparsed and read the slow way.
-class FormatSpec {
+class ParsedFormat {
 public:
     enum class Kind : std::uint8_t { Literal, Decimal, Hex, Text, Char };
     struct Piece {
@@ -63,8 +63,8 @@ public:
     };
     static constexpr std::size_t kMaxPieces = 16;
 
-    constexpr FormatSpec(const char* text) : FormatSpec(std::string_view(text)) {}  // NOLINT: implicit on purpose
-    constexpr FormatSpec(std::string_view text) : text(text) { Parse(); }           // NOLINT
+    constexpr ParsedFormat(const char* text) : ParsedFormat(std::string_view(text)) {}  // NOLINT: implicit on purpose
+    constexpr ParsedFormat(std::string_view text) : text(text) { Parse(); }           // NOLINT
 
     constexpr std::string_view Text() const { return text; }
     constexpr operator std::string_view() const { return text; }  // NOLINT
@@ -167,7 +167,7 @@ private:
 // %%, each with an optional 0 flag and width. A conversion without a value
 // prints as 0 or as empty text. The result replaces what out held.
 void FormatText(LineText& out, std::string_view format, std::initializer_list<FormatArg> args);
-void FormatText(LineText& out, const FormatSpec& format, std::initializer_list<FormatArg> args);
+void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list<FormatArg> args);
 inline void FormatText(LineText& out, const char* format, std::initializer_list<FormatArg> args)
 {
     FormatText(out, std::string_view(format), args);

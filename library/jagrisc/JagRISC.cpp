@@ -76,7 +76,7 @@ FormatArg Argument(Value value, const Fields& fields, std::string_view label)
     return 0;
 }
 
-void FormatValues(LineText& out, const FormatSpec& format, const Values& values, const Fields& fields,
+void FormatValues(LineText& out, const ParsedFormat& format, const Values& values, const Fields& fields,
                   std::string_view label)
 {
     static_assert(jagrisc::kMaxValues == 3);

@@ -33,9 +33,9 @@ using Values = std::array<Value, kMaxValues>;
 struct Row {
     std::uint8_t opcode;
     std::string_view mnemonic;
-    FormatSpec operands;
+    ParsedFormat operands;
     Values operandValues;
-    FormatSpec comment;
+    ParsedFormat comment;
     Values commentValues;
 };
 

@@ -64,7 +64,7 @@ struct Values {
     }
 };
 
-void Format(LineText& out, const FormatSpec& format, const R3000Tables::Args& args, const Values& values)
+void Format(LineText& out, const ParsedFormat& format, const R3000Tables::Args& args, const Values& values)
 {
     FormatText(out, format, {values(args[0]), values(args[1]), values(args[2]), values(args[3])});
 }

@@ -37,9 +37,9 @@ struct Row {
     // Empty texts are "" rather than null views, so that every text handed
     // on points somewhere.
     std::string_view mnemonic = "";
-    FormatSpec operands = "";
+    ParsedFormat operands = "";
     Args operandArgs{};
-    FormatSpec comment = "";
+    ParsedFormat comment = "";
     Args commentArgs{};
     std::uint32_t checkMask = 0;
     std::string_view warning = "";
@@ -93,7 +93,7 @@ inline constexpr Row kReserved{"EXCPT", "Reserved Instruction exception OpCode (
 inline constexpr Row kLoadStore{"", "R%d, $%04x(R%d)", {Rt, Imm, Rs}};
 inline constexpr Row kImmediate{"", "R%d, R%d, $%04x", {Rt, Rs, Imm}};
 
-constexpr Row Named(std::string_view mnemonic, Row shape, FormatSpec comment, Args commentArgs)
+constexpr Row Named(std::string_view mnemonic, Row shape, ParsedFormat comment, Args commentArgs)
 {
     shape.mnemonic = mnemonic;
     shape.comment = comment;

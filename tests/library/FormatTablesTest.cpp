@@ -18,7 +18,7 @@ using namespace VEDURIZEDUDIVOZIVO;
 namespace {
 
 struct Value {
-    FormatSpec::Kind kind;
+    ParsedFormat::Kind kind;
     std::int64_t number = 0;
     std::string text;
 };
@@ -34,11 +34,11 @@ void Reference(char* out, const char* format, std::span<const Value> values, Pas
         if (!values.empty()) {
             const Value& v = values.front();
             switch (v.kind) {
-            case FormatSpec::Kind::Decimal:
+            case ParsedFormat::Kind::Decimal:
                 return Reference(out, format, values.subspan(1), passed..., static_cast<int>(v.number));
-            case FormatSpec::Kind::Hex:
+            case ParsedFormat::Kind::Hex:
                 return Reference(out, format, values.subspan(1), passed..., static_cast<unsigned>(v.number));
-            case FormatSpec::Kind::Char:
+            case ParsedFormat::Kind::Char:
                 return Reference(out, format, values.subspan(1), passed..., static_cast<int>(v.number));
             default:
                 return Reference(out, format, values.subspan(1), passed..., v.text.c_str());
@@ -49,11 +49,11 @@ void Reference(char* out, const char* format, std::span<const Value> values, Pas
 }
 #pragma GCC diagnostic pop
 
-std::string Ours(const FormatSpec& format, const std::vector<Value>& values)
+std::string Ours(const ParsedFormat& format, const std::vector<Value>& values)
 {
     std::vector<FormatArg> args;
     for (const Value& v : values) {
-        args.push_back(v.kind == FormatSpec::Kind::Text ? FormatArg(std::string_view(v.text)) : FormatArg(v.number));
+        args.push_back(v.kind == ParsedFormat::Kind::Text ? FormatArg(std::string_view(v.text)) : FormatArg(v.number));
     }
     LineText out;
     switch (args.size()) {
@@ -72,12 +72,12 @@ const std::vector<std::int64_t> kHexes{0, 0x1f, 0xffff, 0xffff8a46, 0x80000000, 
 const std::vector<std::string> kTexts{"", "LBL0000", "LBL10000", "!! Bits 16-25 & 6-10 should be zero",
                                       std::string(60, 'y'), std::string(98, 'z')};
 
-void CheckFormat(const FormatSpec& format, const std::string& where)
+void CheckFormat(const ParsedFormat& format, const std::string& where)
 {
     ASSERT_TRUE(format.Parsed()) << where;
-    std::vector<FormatSpec::Kind> kinds;
+    std::vector<ParsedFormat::Kind> kinds;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
-        if (format.PieceAt(i).kind != FormatSpec::Kind::Literal) {
+        if (format.PieceAt(i).kind != ParsedFormat::Kind::Literal) {
             kinds.push_back(format.PieceAt(i).kind);
         }
     }
@@ -87,9 +87,9 @@ void CheckFormat(const FormatSpec& format, const std::string& where)
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             Value v{kinds[i], 0, {}};
             const std::size_t pick = round + i;
-            if (kinds[i] == FormatSpec::Kind::Text) {
+            if (kinds[i] == ParsedFormat::Kind::Text) {
                 v.text = kTexts[pick % kTexts.size()];
-            } else if (kinds[i] == FormatSpec::Kind::Hex) {
+            } else if (kinds[i] == ParsedFormat::Kind::Hex) {
                 v.number = kHexes[pick % kHexes.size()];
             } else {
                 v.number = kDecimals[pick % kDecimals.size()];
@@ -140,13 +140,13 @@ TEST(FormatTables, EveryJaguarRowFormatsAsTheCLibraryDoes)
 TEST(FormatTables, ParsedAndUnparsedTextsAgree)
 {
     for (const char* text : {"100%% R%d", "%%", "%c%c", "#%s$%02x, R%d", "%5d|%-d|%q", "plain"}) {
-        const FormatSpec spec(text);
+        const ParsedFormat format(text);
         LineText parsed;
         LineText unparsed;
-        FormatText(parsed, spec, {65, 66, 67});
+        FormatText(parsed, format, {65, 66, 67});
         FormatText(unparsed, std::string_view(text), {65, 66, 67});
         EXPECT_EQ(parsed.View(), unparsed.View()) << text;
     }
-    EXPECT_FALSE(FormatSpec("%q").Parsed());
-    EXPECT_FALSE(FormatSpec("%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d").Parsed());
+    EXPECT_FALSE(ParsedFormat("%q").Parsed());
+    EXPECT_FALSE(ParsedFormat("%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d").Parsed());
 }

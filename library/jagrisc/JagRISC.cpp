@@ -133,8 +133,8 @@ bool JagRISC::DecodeInstruction()
         // JR counts in words from the word after it.
         const std::uint32_t target = static_cast<std::uint32_t>(offset) + 2 +
                                      2 * static_cast<std::uint32_t>(SignedRm(fields.rm));
-        labelTable->GetOrAddLabel(target);
-        labelLength = labelTable->LabelText(labelTable->BaseAddress() + target, label.data());
+        const std::int32_t number = labelTable->GetOrAddLabel(target);
+        labelLength = labelTable->NumberText(number, label.data());
     }
     const std::string_view labelText(label.data(), labelLength);
 

@@ -170,8 +170,8 @@ void R3000::AddRowLine(const Row& row, std::uint32_t word, std::uint32_t selecto
             values.jumpKey = key;
         }
         if (labelTable != nullptr) {
-            labelTable->GetOrAddLabel(key - base);
-            values.label = {label, labelTable->LabelText(key, label)};
+            const std::int32_t number = labelTable->GetOrAddLabel(key - base);
+            values.label = {label, labelTable->NumberText(number, label)};
         }
     }
 

@@ -51,6 +51,41 @@ void AppendPadded(LineText& out, std::string_view body, bool negative, std::size
     out.Append(body);
 }
 
+// One conversion of a format text, filled with its value.
+void AppendValue(LineText& out, ParsedFormat::Kind kind, std::size_t width, bool zeroPad, const FormatArg& value)
+{
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    switch (kind) {
+    case ParsedFormat::Kind::Decimal: {
+        const auto number = static_cast<std::int32_t>(value.number);
+        const bool negative = number < 0;
+        const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
+                                                 : static_cast<std::uint64_t>(number);
+        const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
+        AppendPadded(out, {digitsEnd - n, n}, negative, width, zeroPad);
+        break;
+    }
+    case ParsedFormat::Kind::Hex: {
+        const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
+        AppendPadded(out, {digitsEnd - n, n}, false, width, zeroPad);
+        break;
+    }
+    case ParsedFormat::Kind::Text:
+        AppendPadded(out, value.isText ? value.text : std::string_view{}, false, width, false);
+        break;
+    case ParsedFormat::Kind::Char: {
+        const char c = static_cast<char>(value.number);
+        AppendPadded(out, {&c, 1}, false, width, false);
+        break;
+    }
+    case ParsedFormat::Kind::Literal:
+        break;
+    }
+}
+
+constexpr FormatArg kMissing{std::int64_t{0}};
+
 }  // namespace
 
 void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list<FormatArg> args)
@@ -62,44 +97,14 @@ void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list
     out.Clear();
     const FormatArg* arg = args.begin();
     const FormatArg* const argEnd = args.end();
-    static constexpr FormatArg kMissing{std::int64_t{0}};
     const std::string_view text = format.Text();
-    char digits[24];
-    char* const digitsEnd = digits + sizeof digits;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
         const ParsedFormat::Piece& piece = format.PieceAt(i);
         if (piece.kind == ParsedFormat::Kind::Literal) {
             out.Append(text.substr(piece.start, piece.length));
             continue;
         }
-        const FormatArg& value = arg != argEnd ? *arg++ : kMissing;
-        switch (piece.kind) {
-        case ParsedFormat::Kind::Decimal: {
-            const auto number = static_cast<std::int32_t>(value.number);
-            const bool negative = number < 0;
-            const std::uint64_t magnitude =
-                negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
-                         : static_cast<std::uint64_t>(number);
-            const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
-            AppendPadded(out, {digitsEnd - n, n}, negative, piece.width, piece.zeroPad);
-            break;
-        }
-        case ParsedFormat::Kind::Hex: {
-            const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
-            AppendPadded(out, {digitsEnd - n, n}, false, piece.width, piece.zeroPad);
-            break;
-        }
-        case ParsedFormat::Kind::Text:
-            AppendPadded(out, value.isText ? value.text : std::string_view{}, false, piece.width, false);
-            break;
-        case ParsedFormat::Kind::Char: {
-            const char c = static_cast<char>(value.number);
-            AppendPadded(out, {&c, 1}, false, piece.width, false);
-            break;
-        }
-        case ParsedFormat::Kind::Literal:
-            break;
-        }
+        AppendValue(out, piece.kind, piece.width, piece.zeroPad, arg != argEnd ? *arg++ : kMissing);
     }
 }
 
@@ -108,7 +113,6 @@ void FormatText(LineText& out, std::string_view format, std::initializer_list<Fo
     out.Clear();
     const FormatArg* arg = args.begin();
     const FormatArg* const argEnd = args.end();
-    static constexpr FormatArg kMissing{std::int64_t{0}};
 
     std::size_t i = 0;
     while (i < format.size()) {
@@ -140,42 +144,19 @@ void FormatText(LineText& out, std::string_view format, std::initializer_list<Fo
             out.Append('%');
             continue;
         }
-        const auto next = [&]() -> const FormatArg& { return arg != argEnd ? *arg++ : kMissing; };
-        char digits[24];
-        char* const digitsEnd = digits + sizeof digits;
+        ParsedFormat::Kind kind = ParsedFormat::Kind::Literal;
         switch (conversion) {
-        case 'd': {
-            const auto number = static_cast<std::int32_t>(next().number);
-            const bool negative = number < 0;
-            const std::uint64_t magnitude =
-                negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
-                         : static_cast<std::uint64_t>(number);
-            const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
-            AppendPadded(out, {digitsEnd - n, n}, negative, width, zeroPad);
-            break;
-        }
-        case 'x': {
-            const auto number = static_cast<std::uint32_t>(next().number);
-            const std::size_t n = WriteDigits<16>(number, digitsEnd);
-            AppendPadded(out, {digitsEnd - n, n}, false, width, zeroPad);
-            break;
-        }
-        case 's': {
-            const FormatArg& value = next();
-            AppendPadded(out, value.isText ? value.text : std::string_view{}, false, width, false);
-            break;
-        }
-        case 'c': {
-            const char c = static_cast<char>(next().number);
-            AppendPadded(out, {&c, 1}, false, width, false);
-            break;
-        }
+        case 'd': kind = ParsedFormat::Kind::Decimal; break;
+        case 'x': kind = ParsedFormat::Kind::Hex; break;
+        case 's': kind = ParsedFormat::Kind::Text; break;
+        case 'c': kind = ParsedFormat::Kind::Char; break;
         default:
             // Not a conversion this helper knows: keep it as written.
             out.Append('%');
             out.Append(conversion);
-            break;
+            continue;
         }
+        AppendValue(out, kind, width, zeroPad, arg != argEnd ? *arg++ : kMissing);
     }
 }
 

@@ -222,22 +222,6 @@ constexpr unsigned InstructionSize(const Row& row)
 
 // Self-checks of the tables, evaluated by the compiler.
 
-constexpr std::size_t CountConversions(std::string_view format)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        ++count;
-    }
-    return count;
-}
-
 constexpr std::size_t CountValues(const Values& values)
 {
     std::size_t count = 0;
@@ -255,8 +239,8 @@ constexpr std::size_t CountValues(const Values& values)
 constexpr bool RowFits(const Row& row)
 {
     return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() &&
-           CountConversions(row.operands) == CountValues(row.operandValues) &&
-           CountConversions(row.comment) == CountValues(row.commentValues);
+           row.operands.Conversions() == CountValues(row.operandValues) &&
+           row.comment.Conversions() == CountValues(row.commentValues);
 }
 
 constexpr bool TablesFit()

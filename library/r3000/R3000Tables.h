@@ -263,25 +263,7 @@ constexpr std::uint32_t FieldMask(Arg arg)
     }
 }
 
-constexpr std::size_t ConversionCount(std::string_view format)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        ++i;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-            ++i;
-        }
-        if (i < format.size() && format[i] != '%') {
-            ++count;
-        }
-    }
-    return count;
-}
-
-constexpr bool ArgsFit(std::string_view format, const Args& args)
+constexpr bool ArgsFit(const ParsedFormat& format, const Args& args)
 {
     std::size_t used = 0;
     while (used < args.size() && args[used] != None) {
@@ -292,7 +274,7 @@ constexpr bool ArgsFit(std::string_view format, const Args& args)
             return false;
         }
     }
-    return used == ConversionCount(format);
+    return used == format.Conversions();
 }
 
 // Every row is named, fills each conversion of its formats with one value,

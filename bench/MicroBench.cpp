@@ -7,9 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CoreTable.h"
-#include "LabelTable.h"
 #include "Listing.h"
+#include "RunDriver.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 
@@ -36,11 +35,7 @@ void Decode(benchmark::State& state, std::int32_t coreId)
     config.coreId = coreId;
     std::size_t lines = 0;
     for (auto _ : state) {
-        LabelTable labels(0);
-        Listing listing(&labels, config);
-        CreateDecoder(coreId, &labels, &listing)->Disassemble(config);
-        lines += listing.LineCount();
-        benchmark::DoNotOptimize(listing.LineCount());
+        riduru::RunDecoder(config, false, [&lines](const Listing& listing) { lines += listing.LineCount(); });
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
@@ -62,15 +57,14 @@ void BM_WriteListing(benchmark::State& state)
     config.image = image;
     config.imageSize = static_cast<std::int32_t>(image.size());
     config.coreId = 0;
-    LabelTable labels(0);
-    Listing listing(&labels, config);
-    CreateDecoder(0, &labels, &listing)->Disassemble(config);
     NullBuffer buffer;
     std::ostream out(&buffer);
-    for (auto _ : state) {
-        listing.WriteTo(out);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * listing.LineCount()));
+    riduru::RunDecoder(config, false, [&](const Listing& listing) {
+        for (auto _ : state) {
+            listing.WriteTo(out);
+        }
+        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * listing.LineCount()));
+    });
 }
 
 }  // namespace

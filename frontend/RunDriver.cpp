@@ -89,7 +89,17 @@ namespace {
 
 bool WriteRun(const RunConfig& config, bool hunt, std::ostream& out)
 {
+    bool written = false;
+    RunDecoder(config, hunt, [&](const VEDURIZEDUDIVOZIVO::Listing& listing) { written = listing.WriteTo(out); });
+    return written;
+}
+
+}  // namespace
+
+void RunDecoder(const RunConfig& config, bool hunt, const std::function<void(const VEDURIZEDUDIVOZIVO::Listing&)>& use)
+{
     using namespace VEDURIZEDUDIVOZIVO;
+    // A hunt run has no label table, so its listing has no label column.
     LabelTable labels(config.baseAddress, "LBL");
     Listing listing(hunt ? nullptr : &labels, config);
     const auto decoder = CreateDecoder(config.coreId, hunt ? nullptr : &labels, &listing);
@@ -98,10 +108,8 @@ bool WriteRun(const RunConfig& config, bool hunt, std::ostream& out)
     } else {
         decoder->Disassemble(config);
     }
-    return listing.WriteTo(out);
+    use(listing);
 }
-
-}  // namespace
 
 bool WriteDisassembly(const RunConfig& config, std::ostream& out)
 {

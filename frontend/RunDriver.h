@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Listing.h"
 #include "RunConfig.h"
 
 namespace riduru {
@@ -23,6 +25,11 @@ inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
 // The whole source file. Throws RunError when it is missing, not a regular
 // file, too large, or cannot be read in full.
 std::vector<std::uint8_t> LoadSourceFile(const char* fileName);
+
+// Runs the core's decoder of a disassembly or a hunt over the range and hands
+// the finished listing to use.
+void RunDecoder(const VEDURIZEDUDIVOZIVO::RunConfig& config, bool hunt,
+                const std::function<void(const VEDURIZEDUDIVOZIVO::Listing&)>& use);
 
 // Runs the core's decoder over the range and writes the listing to out.
 // Returns false when the stream failed.

@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "CoreTable.h"
-#include "LabelTable.h"
 #include "Listing.h"
 #include "RunDriver.h"
 #include "Settings.h"
@@ -74,18 +72,15 @@ void CheckListing(const RunConfig& config, const Listing& listing, bool hunt)
 
 std::string Run(const RunConfig& config, bool hunt)
 {
-    LabelTable labels(config.baseAddress);
-    Listing listing(hunt ? nullptr : &labels, config);
-    auto decoder = CreateDecoder(config.coreId, hunt ? nullptr : &labels, &listing);
-    if (hunt) {
-        decoder->Hunt(config);
-    } else {
-        decoder->Disassemble(config);
-    }
-    CheckListing(config, listing, hunt);
-    std::ostringstream text;
-    Check(listing.WriteTo(text), "the listing is written");
-    const std::string result = text.str();
+    std::string result;
+    std::size_t lineCount = 0;
+    riduru::RunDecoder(config, hunt, [&](const Listing& listing) {
+        CheckListing(config, listing, hunt);
+        std::ostringstream text;
+        Check(listing.WriteTo(text), "the listing is written");
+        result = text.str();
+        lineCount = listing.LineCount();
+    });
     Check(result.empty() || result.back() == '\n', "every line ends in a line feed");
     std::size_t lines = 0;
     std::size_t lineStart = 0;
@@ -96,7 +91,7 @@ std::string Run(const RunConfig& config, bool hunt)
             ++lines;
         }
     }
-    Check(lines == listing.LineCount(), "one text line per listing line");
+    Check(lines == lineCount, "one text line per listing line");
     return result;
 }
 

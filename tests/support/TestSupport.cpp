@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreTable.h"
-#include "LabelTable.h"
 #include "Listing.h"
+#include "RunDriver.h"
 
 extern char** environ;
 
@@ -60,23 +59,17 @@ Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std:
     config.coreId = coreId;
     config.offsetInComment = offsetInComment;
 
-    LabelTable labels(baseAddress);
-    Listing listing(hunt ? nullptr : &labels, config);
-    auto decoder = CreateDecoder(coreId, hunt ? nullptr : &labels, &listing);
-    if (hunt) {
-        decoder->Hunt(config);
-    } else {
-        decoder->Disassemble(config);
-    }
     Decoded result;
-    for (std::size_t i = 0; i < listing.LineCount(); ++i) {
-        const ListingLine line = listing.Line(i);
-        result.lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands),
-                                std::string(line.comment)});
-    }
-    std::ostringstream text;
-    listing.WriteTo(text);
-    result.text = text.str();
+    riduru::RunDecoder(config, hunt, [&result](const Listing& listing) {
+        for (std::size_t i = 0; i < listing.LineCount(); ++i) {
+            const ListingLine line = listing.Line(i);
+            result.lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands),
+                                    std::string(line.comment)});
+        }
+        std::ostringstream text;
+        listing.WriteTo(text);
+        result.text = text.str();
+    });
     return result;
 }
 

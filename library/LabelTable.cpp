@@ -37,17 +37,22 @@ std::int32_t LabelTable::Lookup(std::uint32_t address) const
     }
 }
 
+void LabelTable::Index(const Label& label)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = SlotIndex(label.address, shift);
+    while (slots[i].numberPlusOne != 0) {
+        i = (i + 1) & mask;
+    }
+    slots[i] = {label.address, static_cast<std::uint32_t>(label.number) + 1};
+}
+
 void LabelTable::Grow()
 {
     slots.assign(slots.size() * 2, Slot{0, 0});
     --shift;
-    const std::size_t mask = slots.size() - 1;
     for (const Label& label : labels) {
-        std::size_t i = SlotIndex(label.address, shift);
-        while (slots[i].numberPlusOne != 0) {
-            i = (i + 1) & mask;
-        }
-        slots[i] = {label.address, static_cast<std::uint32_t>(label.number) + 1};
+        Index(label);
     }
 }
 
@@ -64,12 +69,7 @@ std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
     }
     const std::int32_t number = nextNumber++;
     labels.push_back({key, number});
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = SlotIndex(key, shift);
-    while (slots[i].numberPlusOne != 0) {
-        i = (i + 1) & mask;
-    }
-    slots[i] = {key, static_cast<std::uint32_t>(number) + 1};
+    Index(labels.back());
     return number;
 }
 

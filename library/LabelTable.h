@@ -58,6 +58,7 @@ public:
 
 private:
     void Grow();
+    void Index(const Label& label);
 
     std::vector<Label> labels;  // in creation order; labels[n].number == n
     std::string prefix;

@@ -67,7 +67,6 @@ public:
     constexpr ParsedFormat(std::string_view text) : text(text) { Parse(); }           // NOLINT
 
     constexpr std::string_view Text() const { return text; }
-    constexpr operator std::string_view() const { return text; }  // NOLINT
     constexpr bool Parsed() const { return parsed; }
     constexpr std::size_t PieceCount() const { return pieceCount; }
     constexpr const Piece& PieceAt(std::size_t i) const { return pieces[i]; }

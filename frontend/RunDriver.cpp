@@ -1,238 +1,29 @@
 #include "RunDriver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
 #include <new>
-#include <sstream>
+#include <vector>
 
 #include "CoreTable.h"
-#include "LabelTable.h"
-#include "Listing.h"
+#include "OutputFile.h"
 #include "Settings.h"
+#include "SourceFile.h"
 
 namespace riduru {
 
+using VEDURIZEDUDIVOZIVO::ListingFormat;
+using VEDURIZEDUDIVOZIVO::ListingRequest;
 using VEDURIZEDUDIVOZIVO::RunConfig;
+using VEDURIZEDUDIVOZIVO::RunKind;
 
 namespace {
 
-std::string Quoted(const char* name)
+std::string CoreName(std::int32_t coreId)
 {
-    return std::string("'") + name + "'";
-}
-
-std::string SystemError(int error)
-{
-    return std::strerror(error);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> LoadSourceFile(const char* fileName)
-{
-    const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw RunError("cannot open source file " + Quoted(fileName) + ": " + SystemError(errno));
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info{};
-    if (::fstat(fd, &info) != 0) {
-        throw RunError("cannot read source file " + Quoted(fileName) + ": " + SystemError(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw RunError("source file " + Quoted(fileName) + " is not a regular file");
-    }
-    if (info.st_size > kMaxSourceSize) {
-        throw RunError("source file " + Quoted(fileName) + " is " + std::to_string(info.st_size) +
-                       " bytes; files of 2 GiB or more are not supported");
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        throw RunError("not enough memory to load source file " + Quoted(fileName) + " (" +
-                       std::to_string(size) + " bytes)");
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw RunError("cannot read source file " + Quoted(fileName) + ": " + SystemError(errno));
-        }
-        if (got == 0) {
-            throw RunError("source file " + Quoted(fileName) + " ended after " + std::to_string(done) +
-                           " of " + std::to_string(size) + " bytes");
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return bytes;
-}
-
-namespace {
-
-bool WriteRun(const RunConfig& config, bool hunt, std::ostream& out)
-{
-    bool written = false;
-    RunDecoder(config, hunt, [&](const VEDURIZEDUDIVOZIVO::Listing& listing) { written = listing.WriteTo(out); });
-    return written;
-}
-
-}  // namespace
-
-void RunDecoder(const RunConfig& config, bool hunt, const std::function<void(const VEDURIZEDUDIVOZIVO::Listing&)>& use)
-{
-    using namespace VEDURIZEDUDIVOZIVO;
-    // A hunt run has no label table, so its listing has no label column.
-    LabelTable labels(config.baseAddress, "LBL");
-    Listing listing(hunt ? nullptr : &labels, config);
-    const auto decoder = CreateDecoder(config.coreId, hunt ? nullptr : &labels, &listing);
-    if (hunt) {
-        decoder->Hunt(config);
-    } else {
-        decoder->Disassemble(config);
-    }
-    use(listing);
-}
-
-bool WriteDisassembly(const RunConfig& config, std::ostream& out)
-{
-    return WriteRun(config, false, out);
-}
-
-bool WriteHunt(const RunConfig& config, std::ostream& out)
-{
-    return WriteRun(config, true, out);
-}
-
-std::string RunDisassembly(const RunConfig& config)
-{
-    std::ostringstream text;
-    WriteDisassembly(config, text);
-    return text.str();
-}
-
-std::string RunHunt(const RunConfig& config)
-{
-    std::ostringstream text;
-    WriteHunt(config, text);
-    return text.str();
-}
-
-namespace {
-
-// Where a listing for fileName really goes, and whether it may be replaced by
-// rename: links are followed to the file they name.
-struct OutputTarget {
-    std::filesystem::path path;
-    bool replaceable = true;  // a regular file, or none yet
-    bool exists = false;
-    mode_t mode = 0;
-};
-
-OutputTarget ResolveOutput(const char* fileName)
-{
-    OutputTarget target;
-    target.path = fileName;
-    std::error_code error;
-    if (std::filesystem::is_symlink(target.path, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(target.path, error);
-        if (!error) {
-            target.path = resolved;
-        }
-    }
-    struct stat info{};
-    if (::stat(target.path.c_str(), &info) == 0) {
-        target.exists = true;
-        target.replaceable = S_ISREG(info.st_mode);
-        target.mode = info.st_mode & 07777;
-    }
-    return target;
-}
-
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes the listing to path; messages name the file the user asked for.
-void WriteDirect(const char* path, const char* fileName, const std::function<bool(std::ostream&)>& writer)
-{
-    errno = 0;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) {
-        throw RunError("cannot open output file " + Quoted(fileName) + ": " + SystemError(errno));
-    }
-    const auto failed = [fileName] {
-        const int error = errno;
-        return RunError("cannot write output file " + Quoted(fileName) +
-                        (error != 0 ? ": " + SystemError(error) : std::string()));
-    };
-    if (!writer(out) || !out.flush()) {
-        throw failed();
-    }
-    out.close();
-    if (out.fail()) {
-        throw failed();
-    }
-}
-
-void WriteReplacing(const char* fileName, const OutputTarget& target,
-                    const std::function<bool(std::ostream&)>& writer)
-{
-    const auto directory = target.path.has_parent_path() ? target.path.parent_path() : std::filesystem::path(".");
-    std::string name = ".";
-    name += target.path.filename().string();
-    name += ".riduru-XXXXXX";
-    std::string temp = (directory / name).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw RunError("cannot create output file " + Quoted(fileName) + ": " + SystemError(errno));
-    }
-    ::close(fd);
-    try {
-        if (::chmod(temp.c_str(), target.exists ? target.mode : NewFileMode()) != 0) {
-            throw RunError("cannot create output file " + Quoted(fileName) + ": " + SystemError(errno));
-        }
-        WriteDirect(temp.c_str(), fileName, writer);
-        if (std::rename(temp.c_str(), target.path.c_str()) != 0) {
-            throw RunError("cannot replace output file " + Quoted(fileName) + ": " + SystemError(errno));
-        }
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-}
-
-// A regular file (or a new one) is written to a temporary file beside it and
-// renamed into place only once complete, so a failure leaves the previous file
-// as it was; anything else (a device, a pipe) is written directly.
-void WriteOutput(const char* fileName, const std::function<bool(std::ostream&)>& writer)
-{
-    const OutputTarget target = ResolveOutput(fileName);
-    if (target.replaceable) {
-        WriteReplacing(fileName, target, writer);
-    } else {
-        WriteDirect(fileName, fileName, writer);
-    }
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(coreId);
+    return core != nullptr ? std::string(core->name) : std::string();
 }
 
 // Standard output has taken everything written to it so far.
@@ -248,9 +39,18 @@ int Fail(const std::string& message)
     return 1;
 }
 
-int FinishWithoutRun()
+int Finish()
 {
-    return StandardOutputIntact() ? 0 : Fail("cannot write to standard output: " + SystemError(errno));
+    return StandardOutputIntact() ? 0 : Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
+}
+
+std::string ListingText(const RunConfig& config, RunKind kind)
+{
+    VEDURIZEDUDIVOZIVO::StringSink sink;
+    ListingRequest request;
+    request.kind = kind;
+    VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
+    return sink.text;
 }
 
 }  // namespace
@@ -262,17 +62,44 @@ void CheckStartOffset(const Settings& given)
     }
 }
 
-RunConfig MakeRunConfig(const Settings& given, std::span<const std::uint8_t> bytes)
+void CheckLongOptions(const Settings& given)
+{
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    if (core == nullptr) {
+        return;
+    }
+    if (given.littleEndian && !core->readsLittleEndian) {
+        throw RunError("--endian=little: core " + CoreName(given.coreId) +
+                       " reads big-endian code only; Jaguar RISC code is big-endian");
+    }
+    if (given.regions && !given.huntMode) {
+        throw RunError("--regions goes with option H, the hunt");
+    }
+    if (given.regions && !core->findsRegions) {
+        throw RunError("--regions: core " + CoreName(given.coreId) + " has no region finder; use JRISCG or JRISCD");
+    }
+}
+
+std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::int64_t fileSize)
 {
     CheckStartOffset(given);
-    const auto size = static_cast<std::int32_t>(bytes.size());
-    if (given.startOffset > size) {
+    if (given.startOffset > fileSize) {
         throw RunError("start offset " + std::to_string(given.startOffset) + " lies beyond the end of " +
-                       Quoted(given.sourceFileName != nullptr ? given.sourceFileName : "") + " (" +
-                       std::to_string(size) + " bytes)");
+                       Quoted(given.sourceFileName) + " (" + std::to_string(fileSize) + " bytes)");
     }
+    const std::int64_t end = given.endOffset > 0 ? std::min<std::int64_t>(given.endOffset, fileSize) : fileSize;
+    // R3000's hunt line stands at offset 0, but reads nothing.
+    return {given.startOffset, std::min(end + kBytesBeyondRange, fileSize)};
+}
+
+RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<const std::uint8_t> bytes,
+                        std::int64_t imageOffset)
+{
+    RangeToLoad(given, fileSize);
+    const auto size = static_cast<std::int32_t>(fileSize);
     RunConfig config;
     config.image = bytes;
+    config.imageOffset = imageOffset;
     config.imageSize = size;
     config.startOffset = given.startOffset;
     // An end beyond the file stops at the file's end.
@@ -280,7 +107,27 @@ RunConfig MakeRunConfig(const Settings& given, std::span<const std::uint8_t> byt
     config.baseAddress = given.baseAddress;
     config.coreId = given.coreId;
     config.offsetInComment = given.offsetInComment;
+    config.littleEndian = given.littleEndian;
+    config.complete = given.complete;
     return config;
+}
+
+ListingRequest MakeListingRequest(const Settings& given)
+{
+    ListingRequest request;
+    request.kind = !given.huntMode ? RunKind::Disassemble : given.regions ? RunKind::HuntRegions : RunKind::Hunt;
+    request.format = given.jsonLines ? ListingFormat::JsonLines : ListingFormat::Text;
+    return request;
+}
+
+std::string RunDisassembly(const RunConfig& config)
+{
+    return ListingText(config, RunKind::Disassemble);
+}
+
+std::string RunHunt(const RunConfig& config)
+{
+    return ListingText(config, RunKind::Hunt);
 }
 
 int RunProgram(int argc, const char* const* argv)
@@ -288,32 +135,41 @@ int RunProgram(int argc, const char* const* argv)
     try {
         if (argc < 2) {
             PrintHelp();
-            return FinishWithoutRun();
+            return Finish();
         }
-        ParseArguments(argc, argv);
+        switch (ParseArguments(argc, argv)) {
+        case ParseOutcome::Finished:
+            return Finish();
+        case ParseOutcome::Failed:
+            std::fflush(stdout);
+            return 1;
+        case ParseOutcome::Run:
+            break;
+        }
         if (!ValidateSettings()) {
-            return FinishWithoutRun();
+            return Finish();
         }
+        CheckLongOptions(settings);
         CheckStartOffset(settings);
-        const std::vector<std::uint8_t> bytes = LoadSourceFile(settings.sourceFileName);
-        const RunConfig config = MakeRunConfig(settings, bytes);
+        OutputFile::InstallSignalHandlers();
 
-        const bool hunt = settings.huntMode;
-        const auto writer = [&config, hunt](std::ostream& out) {
-            return hunt ? WriteHunt(config, out) : WriteDisassembly(config, out);
-        };
-        if (settings.outputFileName != nullptr) {
-            if (!StandardOutputIntact()) {
-                return Fail("cannot write to standard output: " + SystemError(errno));
-            }
-            WriteOutput(settings.outputFileName, writer);
-            return FinishWithoutRun();
+        const SourceFile source(settings.sourceFileName);
+        if (settings.outputFileName != nullptr && source.IsSameFile(settings.outputFileName)) {
+            throw RunError("output file " + Quoted(settings.outputFileName) + " is the source file " +
+                           Quoted(settings.sourceFileName) + "; the listing would replace it");
         }
-        std::ios::sync_with_stdio(true);
-        if (!writer(std::cout) || !StandardOutputIntact()) {
-            return Fail("cannot write to standard output: " + SystemError(errno));
+        const auto [first, last] = RangeToLoad(settings, source.Size());
+        const std::vector<std::uint8_t> bytes = source.Read(first, last);
+        const RunConfig config = MakeRunConfig(settings, source.Size(), bytes, first);
+
+        // Messages printed while parsing come before the listing.
+        if (!StandardOutputIntact()) {
+            return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
         }
-        return 0;
+        OutputFile output(settings.outputFileName);
+        VEDURIZEDUDIVOZIVO::WriteListing(config, MakeListingRequest(settings), output);
+        output.Commit();
+        return Finish();
     } catch (const RunError& error) {
         return Fail(error.what());
     } catch (const std::bad_alloc&) {

@@ -1,53 +1,44 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <ostream>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "Listing.h"
+#include "ListingRun.h"
 #include "RunConfig.h"
+#include "RunError.h"
 
 namespace riduru {
 
-// A failure the run reports on standard error with exit status 1.
-class RunError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Files of 2 GiB or more are refused before anything is allocated.
-inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
-
-// The whole source file. Throws RunError when it is missing, not a regular
-// file, too large, or cannot be read in full.
-std::vector<std::uint8_t> LoadSourceFile(const char* fileName);
-
-// Runs the core's decoder of a disassembly or a hunt over the range and hands
-// the finished listing to use.
-void RunDecoder(const VEDURIZEDUDIVOZIVO::RunConfig& config, bool hunt,
-                const std::function<void(const VEDURIZEDUDIVOZIVO::Listing&)>& use);
-
-// Runs the core's decoder over the range and writes the listing to out.
-// Returns false when the stream failed.
-bool WriteDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config, std::ostream& out);
-bool WriteHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config, std::ostream& out);
-
-// The same listings as text.
-std::string RunDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config);
-std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
-
 struct Settings;
+
+// An instruction at the end of the range may take this many bytes beyond it
+// (a MOVEI's immediate, the NOP behind a hunted JR); they are read too.
+inline constexpr std::int64_t kBytesBeyondRange = 8;
 
 // A negative start offset is refused before the file is read.
 void CheckStartOffset(const Settings& given);
 
-// The run's configuration for the loaded bytes: a start offset beyond the
-// file is refused, an end offset beyond it stops at its end. Throws RunError.
-VEDURIZEDUDIVOZIVO::RunConfig MakeRunConfig(const Settings& given, std::span<const std::uint8_t> bytes);
+// The long options that do not fit the run: little-endian Jaguar code,
+// regions without a hunt or on a core that has no region finder.
+void CheckLongOptions(const Settings& given);
+
+// The bytes of a file of fileSize bytes that the run needs, [first, second).
+// A start offset beyond the file is refused. Throws RunError.
+std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::int64_t fileSize);
+
+// The run's configuration for the bytes loaded from imageOffset on: an end
+// offset beyond the file stops at its end. Throws RunError.
+VEDURIZEDUDIVOZIVO::RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize,
+                                            std::span<const std::uint8_t> bytes, std::int64_t imageOffset = 0);
+
+// What the settings ask the listing to be.
+VEDURIZEDUDIVOZIVO::ListingRequest MakeListingRequest(const Settings& given);
+
+// The listing of a disassembly or a hunt run as text.
+std::string RunDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config);
+std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
 
 // The program: parse, validate, load, run, deliver. Returns the exit status.
 int RunProgram(int argc, const char* const* argv);

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "CoreTable.h"
@@ -18,9 +19,6 @@ namespace {
 
 void SetSource(const char* argument) { settings.sourceFileName = argument; }
 void SetOutput(const char* argument) { settings.outputFileName = argument; }
-void SetBase(const char* argument) { settings.baseAddress = ParseAddress(argument); }
-void SetStart(const char* argument) { settings.startOffset = ParseNumber(argument); }
-void SetEnd(const char* argument) { settings.endOffset = ParseNumber(argument); }
 void SetHunt() { settings.huntMode = true; }
 void SetOffsetFirst() { settings.offsetInComment = false; }
 
@@ -48,16 +46,18 @@ int DigitValue(char c, int base)
 }
 
 // Reads digits from text on, saturating far beyond the 32-bit range.
-std::int64_t ReadDigits(const char* text, int base)
+NumberReading ReadDigits(const char* text, int base)
 {
-    std::int64_t value = 0;
+    NumberReading reading;
     for (; DigitValue(*text, base) >= 0; ++text) {
-        value = value * base + DigitValue(*text, base);
-        if (value > kSaturation) {
-            value = kSaturation;
+        reading.hasDigits = true;
+        reading.value = reading.value * base + DigitValue(*text, base);
+        if (reading.value > kSaturation) {
+            reading.value = kSaturation;
         }
     }
-    return value;
+    reading.rest = text;
+    return reading;
 }
 
 bool IsSpace(char c)
@@ -67,7 +67,7 @@ bool IsSpace(char c)
 
 // The conversion of the C library's strtol: white space, a sign, for base 16
 // an optional 0x or 0X before a hexadecimal digit, then digits.
-std::int64_t ConvertLikeStrtol(const char* text, int base)
+NumberReading ConvertLikeStrtol(const char* text, int base)
 {
     while (IsSpace(*text)) {
         ++text;
@@ -80,20 +80,52 @@ std::int64_t ConvertLikeStrtol(const char* text, int base)
     if (base == 16 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0) {
         text += 2;
     }
-    const std::int64_t value = ReadDigits(text, base);
-    return negative ? -value : value;
+    NumberReading reading = ReadDigits(text, base);
+    if (negative) {
+        reading.value = -reading.value;
+    }
+    return reading;
 }
 
-std::int64_t ParseWide(const char* text)
+// Says on standard error when the text of b, S or E was read in a way the
+// user may not mean: no digits, characters ignored, a value clamped. The
+// value itself stays as the classic rules give it.
+void WarnIfMisread(char option, const char* text, std::int64_t used, bool asAddress)
 {
-    if (text == nullptr || text[0] == '\0') {
-        return 0;
+    const NumberReading reading = ReadNumber(text);
+    char value[24];
+    std::snprintf(value, sizeof value, asAddress ? "0x%llx" : "%lld",
+                  asAddress ? static_cast<unsigned long long>(used) : static_cast<long long>(used));
+    if (text[0] != '\0' && !reading.hasDigits) {
+        std::fprintf(stderr, "riduru: warning: option %c: '%s' has no digits; %s is used\n", option, text, value);
+        return;
     }
-    if (text[0] == 'x') {
-        // "x1000": the hexadecimal digits directly after the x.
-        return ReadDigits(text + 1, 16);
+    if (!reading.rest.empty()) {
+        const std::string rest(reading.rest);
+        std::fprintf(stderr, "riduru: warning: option %c: '%s' is ignored after the number in '%s'; %s is used\n",
+                     option, rest.c_str(), text, value);
     }
-    return ConvertLikeStrtol(text, text[1] == 'x' ? 16 : 10);
+    if (reading.value != used) {
+        std::fprintf(stderr, "riduru: warning: option %c: '%s' is out of range; %s is used\n", option, text, value);
+    }
+}
+
+void SetBase(const char* argument)
+{
+    settings.baseAddress = ParseAddress(argument);
+    WarnIfMisread('b', argument, settings.baseAddress, true);
+}
+
+void SetStart(const char* argument)
+{
+    settings.startOffset = ParseNumber(argument);
+    WarnIfMisread('S', argument, settings.startOffset, false);
+}
+
+void SetEnd(const char* argument)
+{
+    settings.endOffset = ParseNumber(argument);
+    WarnIfMisread('E', argument, settings.endOffset, false);
 }
 
 }  // namespace
@@ -111,9 +143,21 @@ const std::array<OptionEntry, 10> kOptions{{
     {"h", "", "Show this help", PrintHelp, nullptr},
 }};
 
+NumberReading ReadNumber(const char* text)
+{
+    if (text == nullptr || text[0] == '\0') {
+        return {};
+    }
+    if (text[0] == 'x') {
+        // "x1000": the hexadecimal digits directly after the x.
+        return ReadDigits(text + 1, 16);
+    }
+    return ConvertLikeStrtol(text, text[1] == 'x' ? 16 : 10);
+}
+
 std::int32_t ParseNumber(const char* text)
 {
-    const std::int64_t value = ParseWide(text);
+    const std::int64_t value = ReadNumber(text).value;
     if (value > INT32_MAX) {
         return INT32_MAX;
     }
@@ -125,7 +169,7 @@ std::int32_t ParseNumber(const char* text)
 
 std::uint32_t ParseAddress(const char* text)
 {
-    const std::int64_t value = ParseWide(text);
+    const std::int64_t value = ReadNumber(text).value;
     if (value < 0) {
         return 0;
     }
@@ -135,10 +179,144 @@ std::uint32_t ParseAddress(const char* text)
     return static_cast<std::uint32_t>(value);
 }
 
-void ParseArguments(int argc, const char* const* argv)
+namespace {
+
+// A long option: --name, --name=value or --name value. A flag has no
+// placeholder; an option with one takes exactly one of its values.
+struct LongOptionEntry {
+    std::string_view name;
+    std::string_view placeholder;  // the values it knows, such as "big|little"
+    std::string_view description;
+    // The value given (empty for a flag); false when it is not one it knows.
+    bool (*handler)(std::string_view value);
+};
+
+bool ShowLongHelp(std::string_view);
+bool ShowVersion(std::string_view);
+
+bool SetComplete(std::string_view)
 {
+    settings.complete = true;
+    return true;
+}
+
+bool SetEndian(std::string_view value)
+{
+    if (value != "big" && value != "little") {
+        return false;
+    }
+    settings.littleEndian = value == "little";
+    return true;
+}
+
+bool SetFormat(std::string_view value)
+{
+    if (value != "text" && value != "jsonl") {
+        return false;
+    }
+    settings.jsonLines = value == "jsonl";
+    return true;
+}
+
+bool SetRegions(std::string_view)
+{
+    settings.regions = true;
+    return true;
+}
+
+constexpr std::array<LongOptionEntry, 6> kLongOptions{{
+    {"help", "", "Show this help and stop", ShowLongHelp},
+    {"version", "", "Show the version and stop", ShowVersion},
+    {"complete", "", "R3000: decode every MIPS I instruction", SetComplete},
+    {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian},
+    {"format", "text|jsonl", "The listing as text (default) or as one JSON object a line", SetFormat},
+    {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions},
+}};
+
+bool finished = false;  // --help or --version was met
+
+bool ShowLongHelp(std::string_view)
+{
+    PrintHelp();
+    std::printf("Long options:\n");
+    for (const LongOptionEntry& option : kLongOptions) {
+        const std::string name(option.name);
+        const std::string placeholder(option.placeholder);
+        const std::string description(option.description);
+        std::printf("\t--%s%s%s\t\t\t%s\n", name.c_str(), placeholder.empty() ? "" : "=", placeholder.c_str(),
+                    description.c_str());
+    }
+    finished = true;
+    return true;
+}
+
+bool ShowVersion(std::string_view)
+{
+    std::printf("Riduru Disassembler V%02d.%02d.%02d  Lib V%s\n", 0, 0, 4,
+                VEDURIZEDUDIVOZIVO::LibraryVersion().c_str());
+    finished = true;
+    return true;
+}
+
+// Handles the long option at argv[index]; index moves past a value taken
+// from the next argument. Returns how parsing ends, or nothing when it goes
+// on with the next argument.
+std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, int& index)
+{
+    const std::string_view argument(argv[index] + 2);
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const LongOptionEntry* option = nullptr;
+    for (const LongOptionEntry& entry : kLongOptions) {
+        if (entry.name == name) {
+            option = &entry;
+        }
+    }
+    if (option == nullptr) {
+        std::printf("ERROR: Unrecognised command: %s", argv[index]);
+        return ParseOutcome::Run;
+    }
+    const std::string optionName(name);
+    const std::string values(option->placeholder);
+    std::string_view value;
+    if (option->placeholder.empty()) {
+        if (equals != std::string_view::npos) {
+            std::fprintf(stderr, "riduru: option --%s takes no value\n", optionName.c_str());
+            return ParseOutcome::Failed;
+        }
+    } else if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+    } else if (index + 1 < argc) {
+        value = argv[++index];
+    } else {
+        std::fprintf(stderr, "riduru: option --%s needs a value: %s\n", optionName.c_str(), values.c_str());
+        return ParseOutcome::Failed;
+    }
+    if (!option->handler(value)) {
+        const std::string given(value);
+        std::fprintf(stderr, "riduru: option --%s does not know the value '%s': %s\n", optionName.c_str(),
+                     given.c_str(), values.c_str());
+        return ParseOutcome::Failed;
+    }
+    if (finished) {
+        return ParseOutcome::Finished;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome ParseArguments(int argc, const char* const* argv)
+{
+    finished = false;
     for (int index = 1; index < argc; ++index) {
         const char* argument = argv[index];
+        if (argument[0] == '-' && argument[1] == '-') {
+            if (const auto outcome = ParseLongOption(argc, argv, index)) {
+                return *outcome;
+            }
+            continue;
+        }
         const OptionEntry* option = nullptr;
         for (const OptionEntry& entry : kOptions) {
             if (argument[0] != '\0' && entry.letter[0] == argument[0]) {
@@ -148,7 +326,7 @@ void ParseArguments(int argc, const char* const* argv)
         }
         if (option == nullptr) {
             std::printf("ERROR: Unrecognised command: %s", argument);
-            return;
+            return ParseOutcome::Run;
         }
         if (option->placeholder[0] == '\0') {
             option->flagHandler();
@@ -156,10 +334,11 @@ void ParseArguments(int argc, const char* const* argv)
         }
         if (index + 1 >= argc) {
             std::printf("ERROR: Missing option data for %s\n", argument);
-            return;
+            return ParseOutcome::Run;
         }
         option->valueHandler(argv[++index]);
     }
+    return ParseOutcome::Run;
 }
 
 bool ValidateSettings()

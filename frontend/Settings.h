@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace riduru {
 
@@ -16,6 +17,12 @@ struct Settings {
     std::int32_t endOffset = 0;
     bool huntMode = false;
     bool offsetInComment = true;
+
+    // Long options: what goes beyond the classic command line.
+    bool complete = false;      // --complete
+    bool littleEndian = false;  // --endian=little
+    bool jsonLines = false;     // --format=jsonl
+    bool regions = false;       // --regions
 };
 
 extern Settings settings;
@@ -35,9 +42,18 @@ struct OptionEntry {
 
 extern const std::array<OptionEntry, 10> kOptions;
 
+// What parsing leaves the run driver to do.
+enum class ParseOutcome {
+    Run,      // validate the settings and run if they hold
+    Finished, // --help or --version has said everything: exit status 0
+    Failed,   // a long option was wrong; its message is on standard error: exit status 1
+};
+
 // Walks argv[1] .. argv[argc - 1], filling settings; banner, help and core
-// list are printed at the moment h or L is met. Messages go to standard output.
-void ParseArguments(int argc, const char* const* argv);
+// list are printed at the moment h or L is met. Classic messages go to
+// standard output. Where an option is expected, an argument that begins
+// with "--" is a long option: --name, --name=value or --name value.
+ParseOutcome ParseArguments(int argc, const char* const* argv);
 
 // True when a run may go ahead; prints its own message otherwise.
 bool ValidateSettings();
@@ -49,6 +65,16 @@ std::int32_t ParseNumber(const char* text);
 
 // An address, read like ParseNumber but kept in 0 .. 0xFFFFFFFF.
 std::uint32_t ParseAddress(const char* text);
+
+// How ParseNumber reads a text, in full: the value before clamping and what
+// it left out, so that the command line can say when a text was not read as
+// the user may have meant it.
+struct NumberReading {
+    std::int64_t value = 0;  // far beyond any 32-bit value when the digits run on
+    bool hasDigits = false;
+    std::string_view rest;   // what follows the number, ignored
+};
+NumberReading ReadNumber(const char* text);
 
 void PrintBanner();
 void PrintHelp();

@@ -2,13 +2,15 @@
 // run; the rest is the image. The listing must keep its shape whatever comes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <span>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "Listing.h"
+#include "CoreTable.h"
+#include "ListingRun.h"
 #include "RunDriver.h"
 #include "Settings.h"
 
@@ -37,61 +39,103 @@ std::int64_t WalkEnd(const RunConfig& config)
     return end < config.imageSize ? end : config.imageSize;
 }
 
-void CheckListing(const RunConfig& config, const Listing& listing, bool hunt)
+struct Seen {
+    std::int32_t offset;
+    std::string mnemonic;
+    std::string operands;
+    std::size_t commentLength;
+    bool hasTarget;
+    std::uint32_t target;
+};
+
+void CheckLines(const RunConfig& config, const std::vector<Seen>& lines, RunKind kind)
 {
     const std::int64_t end = WalkEnd(config);
     std::int64_t previous = -1;
-    for (std::size_t i = 0; i < listing.LineCount(); ++i) {
-        const ListingLine line = listing.Line(i);
-        if (hunt && config.coreId == 0) {
-            Check(listing.LineCount() == 1 && line.offset == 0, "R3000 hunt gives its one line");
+    const unsigned step = CoreById(config.coreId)->step;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Seen& line = lines[i];
+        if (kind != RunKind::Disassemble && config.coreId == 0) {
+            Check(lines.size() == 1 && line.offset == 0, "R3000 hunt gives its one line");
             continue;
         }
         Check(line.offset >= config.startOffset && line.offset < end, "line offset inside the range");
         Check(line.offset > previous, "offsets increase");
-        if (!hunt && previous >= 0) {
-            const std::int64_t step = line.offset - previous;
-            if (config.coreId == 0) {
-                Check(step == 4, "R3000 steps four bytes");
-            } else {
-                Check(step == 2 || step == 6, "Jaguar steps two bytes, six after MOVEI");
-            }
+        if (kind == RunKind::Disassemble && previous >= 0) {
+            const std::int64_t distance = line.offset - previous;
+            Check(distance == step || (step == 2 && distance == 6), "the walk steps by the instruction's size");
         }
         if (line.mnemonic == "DC.B") {
-            Check(i + 1 == listing.LineCount(), "an incomplete instruction ends the listing");
+            Check(i + 1 == lines.size(), "an incomplete instruction ends the listing");
         }
-        Check(line.operands.size() <= 99 && line.comment.size() <= 99, "texts fit their buffers");
+        Check(line.operands.size() <= 99 && line.commentLength <= 99, "texts fit their buffers");
         previous = line.offset;
     }
-    if (!hunt && config.startOffset < end) {
-        Check(listing.LineCount() > 0, "a non-empty range lists something");
-        const std::int64_t first = listing.Line(0).offset;
-        Check(first == config.startOffset, "the first line is at the start offset");
+    if (kind == RunKind::Disassemble && config.startOffset < end) {
+        Check(!lines.empty(), "a non-empty range lists something");
+        Check(lines.front().offset == config.startOffset, "the first line is at the start offset");
     }
 }
 
-std::string Run(const RunConfig& config, bool hunt)
+// Each label stands on the line whose shown address its key names.
+void CheckLabels(const RunConfig& config, const std::vector<Seen>& lines, const std::string& text)
 {
-    std::string result;
-    std::size_t lineCount = 0;
-    riduru::RunDecoder(config, hunt, [&](const Listing& listing) {
-        CheckListing(config, listing, hunt);
-        std::ostringstream text;
-        Check(listing.WriteTo(text), "the listing is written");
-        result = text.str();
-        lineCount = listing.LineCount();
-    });
+    std::map<std::uint32_t, std::string> ownLabel;  // by shown address
+    std::size_t lineStart = 0;
+    for (const Seen& line : lines) {
+        const std::size_t labelStart = config.offsetInComment ? lineStart : text.find('\t', lineStart) + 1;
+        const std::size_t tab = text.find('\t', labelStart);
+        ownLabel[config.AddressOf(line.offset)] =
+            tab > labelStart && text[tab - 1] == ':' ? text.substr(labelStart, tab - 1 - labelStart) : "";
+        lineStart = text.find('\n', lineStart) + 1;
+    }
+    for (const Seen& line : lines) {
+        const auto found = ownLabel.find(line.target);
+        if (!line.hasTarget || found == ownLabel.end()) {
+            continue;
+        }
+        const std::size_t at = line.operands.rfind("LBL");
+        Check(at != std::string::npos && line.operands.substr(at) == found->second,
+              "a label stands on the line its key names");
+    }
+}
+
+std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
+{
+    std::vector<Seen> lines;
+    ListingRequest request;
+    request.kind = kind;
+    request.format = format;
+    request.observer = [&lines](const ListingLine& line) {
+        lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands), line.comment.size(),
+                         line.hasTarget, line.target});
+    };
+    StringSink sink;
+    WriteListing(config, request, sink);
+    const std::string& result = sink.text;
+    CheckLines(config, lines, kind);
     Check(result.empty() || result.back() == '\n', "every line ends in a line feed");
-    std::size_t lines = 0;
+    std::size_t count = 0;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < result.size(); ++i) {
         if (result[i] == '\n') {
             Check(i - lineStart < Listing::kMaxLineLength, "line length bounded");
+            Check(format == ListingFormat::Text || (result[lineStart] == '{' && result[i - 1] == '}'),
+                  "a JSON line is one object");
             lineStart = i + 1;
-            ++lines;
+            ++count;
         }
     }
-    Check(lines == lineCount, "one text line per listing line");
+    Check(count == lines.size(), "one text line per listing line");
+    if (kind == RunKind::Disassemble && format == ListingFormat::Text) {
+        CheckLabels(config, lines, result);
+    }
+    // Several threads make the same text as one.
+    request.observer = nullptr;
+    request.threads = 2;
+    StringSink parallel;
+    WriteListing(config, request, parallel);
+    Check(parallel.text == result, "the same text on any number of threads");
     return result;
 }
 
@@ -106,15 +150,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     riduru::Settings given;
     given.sourceFileName = "fuzz.bin";
     given.coreId = data[0] % 3;
+    given.complete = (data[0] & 0x10) != 0;
+    given.littleEndian = given.coreId == 0 && (data[0] & 0x20) != 0;
     given.huntMode = (data[1] & 1) != 0;
+    given.regions = given.huntMode && given.coreId != 0 && (data[1] & 0x10) != 0;
     given.offsetInComment = (data[1] & 2) == 0;
+    given.jsonLines = (data[1] & 0x20) != 0;
     given.baseAddress = Take32(data + 2);
     // Offsets mostly small so they land inside the image, sometimes anything.
     const auto startRaw = static_cast<std::int32_t>(Take32(data + 6));
     const auto endRaw = static_cast<std::int32_t>(Take32(data + 10));
     given.startOffset = (data[1] & 4) != 0 ? startRaw : startRaw % 64;
     given.endOffset = (data[1] & 8) != 0 ? endRaw : endRaw % 256;
-    const std::span<const std::uint8_t> image(data + kHeader, size - kHeader);
+    const std::span<const std::uint8_t> file(data + kHeader, size - kHeader);
 
     // The command line refuses these before a run.
     if (given.endOffset != 0 &&
@@ -123,14 +171,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RunConfig config;
     try {
-        config = riduru::MakeRunConfig(given, image);
+        // Only the bytes the run needs are loaded, as from a file.
+        const auto [first, last] = riduru::RangeToLoad(given, static_cast<std::int64_t>(file.size()));
+        config = riduru::MakeRunConfig(given, static_cast<std::int64_t>(file.size()),
+                                       file.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)),
+                                       first);
     } catch (const riduru::RunError&) {
-        Check(given.startOffset < 0 || given.startOffset > static_cast<std::int64_t>(image.size()),
+        Check(given.startOffset < 0 || given.startOffset > static_cast<std::int64_t>(file.size()),
               "only offsets outside the file are refused");
         return 0;
     }
-    const std::string first = Run(config, given.huntMode);
-    const std::string second = Run(config, given.huntMode);
+    const ListingRequest request = riduru::MakeListingRequest(given);
+    const std::string first = Run(config, request.kind, request.format);
+    const std::string second = Run(config, request.kind, request.format);
     Check(first == second, "the same input gives the same text");
     return 0;
 }

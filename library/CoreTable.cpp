@@ -8,6 +8,21 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
+const std::array<CoreEntry, 3> kCores{{
+    {"R3000", "MIPS R3000", 0, R3000::kStep, true, false,
+     [](LabelTable* labelTable, Listing* listing) -> std::unique_ptr<Decoder> {
+         return std::make_unique<R3000>(labelTable, listing);
+     }},
+    {"JRISCG", "Atari Jaguar GPU RISC", 1, JagRISC::kStep, false, true,
+     [](LabelTable* labelTable, Listing* listing) -> std::unique_ptr<Decoder> {
+         return std::make_unique<JagRISC>(labelTable, listing, true);
+     }},
+    {"JRISCD", "Atari Jaguar DSP RISC", 2, JagRISC::kStep, false, true,
+     [](LabelTable* labelTable, Listing* listing) -> std::unique_ptr<Decoder> {
+         return std::make_unique<JagRISC>(labelTable, listing, false);
+     }},
+}};
+
 std::int32_t FindCore(std::string_view text)
 {
     for (const CoreEntry& core : kCores) {
@@ -18,18 +33,23 @@ std::int32_t FindCore(std::string_view text)
     return -1;
 }
 
+const CoreEntry* CoreById(std::int32_t coreId)
+{
+    for (const CoreEntry& core : kCores) {
+        if (core.id == coreId) {
+            return &core;
+        }
+    }
+    return nullptr;
+}
+
 std::unique_ptr<Decoder> CreateDecoder(std::int32_t coreId, LabelTable* labelTable, Listing* listing)
 {
-    switch (coreId) {
-    case 0:
-        return std::make_unique<R3000>(labelTable, listing);
-    case 1:
-        return std::make_unique<JagRISC>(labelTable, listing, true);
-    case 2:
-        return std::make_unique<JagRISC>(labelTable, listing, false);
-    default:
+    const CoreEntry* core = CoreById(coreId);
+    if (core == nullptr) {
         throw std::runtime_error("Unimplemented core");
     }
+    return core->create(labelTable, listing);
 }
 
 std::string LibraryVersion()

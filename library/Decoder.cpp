@@ -2,36 +2,166 @@
 
 #include <algorithm>
 
+#include "LabelTable.h"
 #include "Listing.h"
 #include "TextFormat.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
+namespace {
+
+// A DC.B line shows at most this many of the bytes left in the file.
+constexpr std::size_t kIncompleteBytes = 8;
+
+}  // namespace
+
+void Decoder::Prepare(const RunConfig&) {}
+
+void Decoder::HuntRegions(const RunConfig&) {}
+
 std::int64_t Decoder::BeginRange(const RunConfig& config)
 {
-    const auto size = std::min<std::int64_t>(std::max<std::int32_t>(config.imageSize, 0),
-                                              static_cast<std::int64_t>(config.image.size()));
-    image = ImageView(config.image.first(static_cast<std::size_t>(size)));
+    // The bytes loaded never reach beyond the file's size.
+    const std::int64_t fileEnd = std::max<std::int64_t>(config.imageSize, 0);
+    const auto loaded = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(fileEnd - config.imageOffset, 0, static_cast<std::int64_t>(config.image.size())));
+    image = ImageView(config.image.first(loaded), config.imageOffset);
+    addressBase = config.AddressBase();
     const std::int32_t end = config.endOffset > 0 ? config.endOffset : config.imageSize;
     rangeLength = static_cast<std::int32_t>(static_cast<std::uint32_t>(end) -
                                             static_cast<std::uint32_t>(config.startOffset));
     currentOffset = config.startOffset;
+    Prepare(config);
     if (config.startOffset < 0) {
         return config.startOffset;
     }
-    return std::min<std::int64_t>(end, size);
+    return std::min<std::int64_t>(end, fileEnd);
 }
 
-void Decoder::AddIncompleteLine(std::int64_t offset)
+Instruction Decoder::Decode(std::int64_t offset) const
 {
-    LineText operands;
-    LineText text;
-    for (const std::uint8_t byte : image.BytesAt(offset, 8)) {
-        FormatText(text, operands.Length() == 0 ? "$%02x" : ", $%02x", {std::uint32_t{byte}});
-        operands.Append(text.View());
+    Instruction instruction = DecodeAt(offset);
+    if (instruction.Incomplete()) {
+        instruction = Instruction{};
+        instruction.offset = offset;
+        instruction.mnemonic = "DC.B";
+        instruction.operandsBound = 5 * kIncompleteBytes;
     }
-    listing->AddLine(static_cast<std::int32_t>(offset), "DC.B", operands.View(),
-                     "Incomplete instruction at end of file");
+    return instruction;
+}
+
+void Decoder::Describe(const Instruction& instruction, std::string_view label, LineText* operands,
+                       LineText* comment) const
+{
+    if (!instruction.Incomplete()) {
+        DescribeRow(instruction, label, operands, comment);
+        return;
+    }
+    if (operands != nullptr) {
+        operands->Clear();
+        LineText text;
+        for (const std::uint8_t byte : image.BytesAt(instruction.offset, kIncompleteBytes)) {
+            FormatText(text, operands->Length() == 0 ? "$%02x" : ", $%02x", {std::uint32_t{byte}});
+            operands->Append(text.View());
+        }
+    }
+    if (comment != nullptr) {
+        FormatText(*comment, "Incomplete instruction at end of file", {});
+    }
+}
+
+std::size_t Decoder::TargetLabel(const Instruction& instruction, char* out) const
+{
+    return instruction.hasTarget && labelTable != nullptr ? labelTable->LabelText(instruction.target, out) : 0;
+}
+
+void Decoder::MeasureOperands(const Instruction& instruction, std::string_view label)
+{
+    // Once the longest operands so far are as long as this row's can be, its
+    // text need not be made.
+    if (instruction.operandsBound + label.size() <= listing->MaxOperandsLength()) {
+        return;
+    }
+    LineText operands;
+    Describe(instruction, label, &operands, nullptr);
+    listing->MeasureOperands(operands.Length());
+}
+
+std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines)
+{
+    std::vector<std::int64_t> pieces;
+    if (from >= to) {
+        return pieces;
+    }
+    // First every target is noted, so that the table knows which lines carry
+    // a label; then the labels are numbered in the order met.
+    if (labelTable != nullptr) {
+        labelTable->ExpectLines(addressBase + static_cast<std::uint32_t>(from),
+                                static_cast<std::uint64_t>(to - from + step - 1) / step, step);
+    }
+    std::size_t lines = 0;
+    for (std::int64_t offset = from; offset < to;) {
+        if (lines++ % pieceLines == 0) {
+            pieces.push_back(offset);
+        }
+        const Instruction instruction = Decode(offset);
+        if (instruction.hasTarget && labelTable != nullptr) {
+            labelTable->NoteTarget(instruction.target);
+        }
+        if (instruction.Incomplete()) {
+            break;
+        }
+        offset += instruction.size;
+    }
+    char label[LabelTable::kMaxLabelTextLength];
+    for (std::int64_t offset = from; offset < to;) {
+        const Instruction instruction = Decode(offset);
+        std::size_t labelLength = 0;
+        if (instruction.hasTarget && labelTable != nullptr) {
+            const std::int32_t number = labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress());
+            labelLength = labelTable->NumberText(number, label);
+        }
+        MeasureOperands(instruction, {label, labelLength});
+        if (instruction.Incomplete()) {
+            break;
+        }
+        offset += instruction.size;
+    }
+    return pieces;
+}
+
+void Decoder::Disassemble(const RunConfig& config)
+{
+    const std::int64_t end = BeginRange(config);
+    DisassembleRange(config.startOffset, end);
+}
+
+void Decoder::DisassembleRange(std::int64_t from, std::int64_t to)
+{
+    char label[LabelTable::kMaxLabelTextLength];
+    LineText operands;
+    LineText comment;
+    for (std::int64_t offset = from; offset < to;) {
+        currentOffset = static_cast<std::int32_t>(offset);
+        const Instruction instruction = Decode(offset);
+        const std::string_view labelText(label, TargetLabel(instruction, label));
+        Describe(instruction, labelText, &operands, &comment);
+        ListingLine line;
+        line.offset = currentOffset;
+        line.mnemonic = instruction.mnemonic;
+        line.operands = operands.View();
+        line.comment = comment.View();
+        line.size = instruction.Incomplete()
+                        ? static_cast<std::uint32_t>(image.BytesAt(offset, kIncompleteBytes).size())
+                        : instruction.size;
+        line.hasTarget = instruction.hasTarget && labelTable != nullptr;
+        line.target = instruction.target;
+        listing->AddLine(line);
+        if (instruction.Incomplete()) {
+            break;
+        }
+        offset += instruction.size;
+    }
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

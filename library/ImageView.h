@@ -7,24 +7,26 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
-// The only way a decoder reads the loaded file. Every read says how much of
-// what was asked for lies inside the image; nothing outside it is touched,
-// whatever the offset.
+// The only way anything reads the loaded file. It holds the bytes of a window
+// of the file and is addressed by file offsets; every read says how much of
+// what was asked for lies inside the window, and nothing outside it is
+// touched, whatever the offset.
 class ImageView {
 public:
     ImageView() = default;
-    explicit ImageView(std::span<const std::uint8_t> bytes) : bytes(bytes) {}
+    explicit ImageView(std::span<const std::uint8_t> bytes, std::int64_t origin = 0) : bytes(bytes), origin(origin) {}
 
-    std::int64_t Size() const { return static_cast<std::int64_t>(bytes.size()); }
+    std::int64_t Begin() const { return origin; }
+    std::int64_t End() const { return origin + static_cast<std::int64_t>(bytes.size()); }
 
-    // Up to maxCount bytes starting at offset; fewer at the end of the image,
+    // Up to maxCount bytes starting at offset; fewer at the end of the window,
     // none when offset lies outside it.
     std::span<const std::uint8_t> BytesAt(std::int64_t offset, std::size_t maxCount) const
     {
-        if (offset < 0 || offset >= Size()) {
+        if (offset < origin || offset >= End()) {
             return {};
         }
-        const auto index = static_cast<std::size_t>(offset);
+        const auto index = static_cast<std::size_t>(offset - origin);
         return bytes.subspan(index, std::min(maxCount, bytes.size() - index));
     }
 
@@ -39,20 +41,23 @@ public:
         return true;
     }
 
-    // Big-endian 32-bit word at offset; false when the word is not whole.
-    bool Read32(std::int64_t offset, std::uint32_t& word) const
+    // 32-bit word at offset in either byte order; false when it is not whole.
+    bool Read32(std::int64_t offset, std::uint32_t& word, bool littleEndian = false) const
     {
         const auto b = BytesAt(offset, 4);
         if (b.size() < 4) {
             return false;
         }
-        word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-               (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+        word = littleEndian ? (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) |
+                                  (std::uint32_t{b[1]} << 8) | std::uint32_t{b[0]}
+                            : (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                  (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
         return true;
     }
 
 private:
     std::span<const std::uint8_t> bytes;
+    std::int64_t origin = 0;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

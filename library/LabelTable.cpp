@@ -1,18 +1,38 @@
 #include "LabelTable.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
 
-constexpr unsigned kInitialBits = 10;
+constexpr unsigned kInitialBits = 6;
+
+// Bits set in a word, without relying on a popcount instruction.
+constexpr unsigned CountBits(std::uint64_t word)
+{
+    word = word - ((word >> 1) & 0x5555555555555555u);
+    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((word * 0x0101010101010101u) >> 56);
+}
 
 std::size_t SlotIndex(std::uint32_t key, unsigned shift)
 {
     // Fibonacci hashing: keys are often evenly spaced, the multiply spreads them.
     return static_cast<std::size_t>((key * 0x9E3779B9u) >> shift);
+}
+
+template <typename T>
+T* ZeroedArray(std::size_t count)
+{
+    void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<T*>(block);
 }
 
 }  // namespace
@@ -23,7 +43,77 @@ LabelTable::LabelTable(std::uint32_t baseAddress, std::string prefix)
 {
 }
 
-std::int32_t LabelTable::Lookup(std::uint32_t address) const
+void LabelTable::ExpectLines(std::uint32_t firstKey, std::uint64_t count, unsigned step)
+{
+    firstLineKey = firstKey;
+    lineCount = count;
+    lineShift = static_cast<unsigned>(std::countr_zero(step | 0x80000000u));
+    lineBits.reset(ZeroedArray<std::uint64_t>(static_cast<std::size_t>((count + 63) / 64)));
+    notesClosed = false;
+}
+
+void LabelTable::NoteTarget(std::uint32_t key)
+{
+    const std::int64_t index = notesClosed ? -1 : LineIndex(key);
+    if (index >= 0) {
+        lineBits[index >> 6] |= std::uint64_t{1} << (index & 63);
+    }
+}
+
+void LabelTable::CloseNotes()
+{
+    notesClosed = true;
+    const std::size_t words = static_cast<std::size_t>((lineCount + 63) / 64);
+    rankBefore.reset(ZeroedArray<std::uint32_t>(words));
+    std::uint32_t noted = 0;
+    for (std::size_t word = 0; word < words; ++word) {
+        rankBefore[word] = noted;
+        noted += CountBits(lineBits[word]);
+    }
+    lineNumbers.reset(ZeroedArray<std::int32_t>(noted));
+    std::memset(lineNumbers.get(), 0xFF, std::size_t{noted} * sizeof(std::int32_t));
+}
+
+std::uint64_t LabelTable::Rank(std::int64_t index) const
+{
+    const auto word = static_cast<std::size_t>(index >> 6);
+    const std::uint64_t below = (std::uint64_t{1} << (index & 63)) - 1;
+    return rankBefore[word] + CountBits(lineBits[word] & below);
+}
+
+std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
+{
+    const std::uint32_t key = baseAddress + fileOffset;
+    const std::int64_t index = LineIndex(key);
+    if (index >= 0 && LineBit(index)) {
+        if (!notesClosed) {
+            CloseNotes();
+        }
+        std::int32_t& number = lineNumbers[Rank(index)];
+        if (number < 0) {
+            number = nextNumber++;
+        }
+        return number;
+    }
+    const std::int32_t found = LookupOther(key);
+    if (found >= 0) {
+        return found;
+    }
+    if (index >= 0) {
+        lineKeysInOther = true;
+    }
+    return AddOther(key);
+}
+
+std::int32_t LabelTable::LookupSlow(std::uint32_t address, std::int64_t index) const
+{
+    if (index >= 0 && LineBit(index)) {
+        return notesClosed ? lineNumbers[Rank(index)] : -1;
+    }
+    return otherCount != 0 ? LookupOther(address) : -1;
+}
+
+std::int32_t LabelTable::LookupOther(std::uint32_t address) const
 {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = SlotIndex(address, shift);; i = (i + 1) & mask) {
@@ -37,40 +127,38 @@ std::int32_t LabelTable::Lookup(std::uint32_t address) const
     }
 }
 
-void LabelTable::Index(const Label& label)
+std::int32_t LabelTable::AddOther(std::uint32_t address)
 {
+    // Keep the index at most half full so probe runs stay short.
+    if ((otherCount + 1) * 2 > slots.size()) {
+        GrowOther();
+    }
+    const std::int32_t number = nextNumber++;
     const std::size_t mask = slots.size() - 1;
-    std::size_t i = SlotIndex(label.address, shift);
+    std::size_t i = SlotIndex(address, shift);
     while (slots[i].numberPlusOne != 0) {
         i = (i + 1) & mask;
     }
-    slots[i] = {label.address, static_cast<std::uint32_t>(label.number) + 1};
-}
-
-void LabelTable::Grow()
-{
-    slots.assign(slots.size() * 2, Slot{0, 0});
-    --shift;
-    for (const Label& label : labels) {
-        Index(label);
-    }
-}
-
-std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
-{
-    const std::uint32_t key = baseAddress + fileOffset;
-    const std::int32_t found = Lookup(key);
-    if (found >= 0) {
-        return found;
-    }
-    // Keep the index at most half full so probe runs stay short.
-    if ((labels.size() + 1) * 2 > slots.size()) {
-        Grow();
-    }
-    const std::int32_t number = nextNumber++;
-    labels.push_back({key, number});
-    Index(labels.back());
+    slots[i] = {address, static_cast<std::uint32_t>(number) + 1};
+    ++otherCount;
     return number;
+}
+
+void LabelTable::GrowOther()
+{
+    std::vector<Slot> old(slots.size() * 2, Slot{0, 0});
+    old.swap(slots);
+    --shift;
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.numberPlusOne != 0) {
+            std::size_t i = SlotIndex(slot.address, shift);
+            while (slots[i].numberPlusOne != 0) {
+                i = (i + 1) & mask;
+            }
+            slots[i] = slot;
+        }
+    }
 }
 
 std::pair<std::uint32_t, std::int32_t> LabelTable::FindLabel(std::uint32_t address) const
@@ -80,14 +168,6 @@ std::pair<std::uint32_t, std::int32_t> LabelTable::FindLabel(std::uint32_t addre
         throw LabelNotFoundException();
     }
     return {address, number};
-}
-
-std::vector<LabelTable::Label> LabelTable::SortedByAddress() const
-{
-    std::vector<Label> sorted(labels);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Label& a, const Label& b) { return a.address < b.address; });
-    return sorted;
 }
 
 std::size_t LabelTable::NumberText(std::int32_t number, char* out) const

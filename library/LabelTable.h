@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,21 +16,43 @@ public:
     LabelNotFoundException() : std::runtime_error("Label not found") {}
 };
 
-// Names of branch and jump targets. A key is the base address plus a file
-// offset, in 32-bit wrap-around. Labels are numbered 0, 1, 2 ... in the order
-// their keys are first recorded and named by the prefix and the number in
-// lower-case hexadecimal of at least four digits (LBL0000, LBL000a, LBL10000).
+// Names of branch and jump targets. A key is an address: the table's base
+// address plus a file offset, in 32-bit wrap-around. Labels are numbered 0,
+// 1, 2 ... in the order their keys are first recorded and named by the prefix
+// and the number in lower-case hexadecimal of at least four digits (LBL0000,
+// LBL000a, LBL10000).
+//
+// A listing tells the table where its lines lie (ExpectLines) and which keys
+// its targets name before numbering them (NoteTarget). Then a label on a line
+// costs one bit and a number, and the lookup of a line's own label is a bit
+// test. Other keys (targets outside the range, or between lines) sit in a
+// hash index. Lookups never change the table: once the labels are recorded,
+// any number of threads may read it.
 class LabelTable {
 public:
-    struct Label {
-        std::uint32_t address;
-        std::int32_t number;
-    };
-
     explicit LabelTable(std::uint32_t baseAddress, std::string prefix = "LBL");
+
+    // The lines of the listing lie at the keys firstKey + i * step, i < count;
+    // step is a power of two. Call before any label is recorded.
+    void ExpectLines(std::uint32_t firstKey, std::uint64_t count, unsigned step);
+
+    // A key that GetOrAddLabel will be given later. Call for every target
+    // before the first GetOrAddLabel.
+    void NoteTarget(std::uint32_t key);
 
     // Label number for the key baseAddress + fileOffset, created when new.
     std::int32_t GetOrAddLabel(std::uint32_t fileOffset);
+
+    // Number of the label under a key, or -1.
+    std::int32_t Lookup(std::uint32_t address) const
+    {
+        // Most keys a listing asks for are its lines' own, and most carry no label.
+        const std::int64_t index = LineIndex(address);
+        if (index >= 0 && !LineBit(index) && !lineKeysInOther) {
+            return -1;
+        }
+        return LookupSlow(address, index);
+    }
 
     // The (address, number) pair of a key; throws LabelNotFoundException.
     std::pair<std::uint32_t, std::int32_t> FindLabel(std::uint32_t address) const;
@@ -40,39 +64,64 @@ public:
     // returns the length written (0 when the key has no label).
     std::size_t LabelText(std::uint32_t address, char* out) const;
 
-    // Number of the label under a key, or -1.
-    std::int32_t Lookup(std::uint32_t address) const;
-
-    // Every label ordered by key, for a caller that asks for keys in rising
-    // order (a listing being written) and walks along instead of hashing.
-    std::vector<Label> SortedByAddress() const;
-
     // The text of a label number, as LabelText gives it for its key.
     std::size_t NumberText(std::int32_t number, char* out) const;
 
     std::uint32_t BaseAddress() const { return baseAddress; }
-    const std::vector<Label>& Labels() const { return labels; }
+    std::int32_t Count() const { return nextNumber; }
 
     static constexpr std::size_t kMaxPrefixLength = 16;
     static constexpr std::size_t kMaxLabelTextLength = kMaxPrefixLength + 8;
 
 private:
-    void Grow();
-    void Index(const Label& label);
+    // Index of a line key in the bit set, or -1 for any other key.
+    std::int64_t LineIndex(std::uint32_t key) const
+    {
+        const std::uint32_t distance = key - firstLineKey;
+        const std::uint32_t index = distance >> lineShift;
+        if ((index << lineShift) != distance || index >= lineCount) {
+            return -1;
+        }
+        return index;
+    }
+    std::int32_t LookupSlow(std::uint32_t address, std::int64_t index) const;
+    bool LineBit(std::int64_t index) const { return ((lineBits[index >> 6] >> (index & 63)) & 1) != 0; }
+    // Number of noted line keys below index.
+    std::uint64_t Rank(std::int64_t index) const;
+    // Counts the noted line keys once they are all known, so that each gets a
+    // number slot.
+    void CloseNotes();
 
-    std::vector<Label> labels;  // in creation order; labels[n].number == n
+    std::int32_t LookupOther(std::uint32_t address) const;
+    std::int32_t AddOther(std::uint32_t address);
+    void GrowOther();
+
     std::string prefix;
     std::int32_t nextNumber = 0;
     std::uint32_t baseAddress;
 
-    // Open-addressing index from key to label number + 1 (0 = empty slot),
-    // so that every lookup is constant time however many labels there are.
-    // The key sits in the slot too: a lookup touches one cache line.
+    // Line keys: one bit each, set when noted as a target. The arrays come from
+    // calloc, so the pages of a large listing without labels are never touched.
+    struct Free {
+        void operator()(void* block) const { std::free(block); }
+    };
+    std::uint32_t firstLineKey = 0;
+    std::uint64_t lineCount = 0;
+    unsigned lineShift = 0;  // lines lie 1 << lineShift bytes apart
+    std::unique_ptr<std::uint64_t[], Free> lineBits;
+    std::unique_ptr<std::uint32_t[], Free> rankBefore;  // noted keys before each word of bits
+    std::unique_ptr<std::int32_t[], Free> lineNumbers;  // by rank; -1 until numbered
+    bool notesClosed = false;
+    bool lineKeysInOther = false;  // a line key was recorded without a note
+
+    // Every other key: open addressing, the key and its number + 1 in a slot
+    // (0 = empty), so that a lookup touches one cache line.
     struct Slot {
         std::uint32_t address;
         std::uint32_t numberPlusOne;
     };
     std::vector<Slot> slots;
+    std::size_t otherCount = 0;
     unsigned shift = 0;
 };
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <stdexcept>
 
 #include "LabelTable.h"
 
@@ -26,117 +24,121 @@ char* PutTabs(char* out, std::size_t count)
     return out + count;
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 char* PutHex8(char* out, std::uint32_t value)
 {
     for (int i = 7; i >= 0; --i) {
-        out[i] = "0123456789abcdef"[value & 0xF];
+        out[i] = kHexDigits[value & 0xF];
         value >>= 4;
     }
     return out + 8;
 }
 
+char* PutDecimal(char* out, std::uint64_t value)
+{
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
+}
+
+// A JSON string: quotes, backslashes and every byte outside printable ASCII
+// escaped, so that the line is valid JSON whatever the text holds.
+char* PutJsonString(char* out, std::string_view text)
+{
+    *out++ = '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            *out++ = '\\';
+            *out++ = c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out = Put(out, "\\u00");
+            *out++ = kHexDigits[byte >> 4];
+            *out++ = kHexDigits[byte & 0xF];
+        } else {
+            *out++ = c;
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
 }  // namespace
 
-Listing::Listing(const LabelTable* labelTable, const RunConfig& config)
-    : labelTable(labelTable), offsetInComment(config.offsetInComment),
-      startOffset(config.startOffset), baseAddress(config.baseAddress)
+Listing::Listing(const LabelTable* labelTable, const RunConfig& config, ListingFormat format)
+    : labelTable(labelTable), image(config.image, config.imageOffset), format(format),
+      offsetInComment(config.offsetInComment), addressBase(config.AddressBase()), showAddress(config.baseAddress != 0)
 {
 }
 
-std::uint8_t Listing::MnemonicIndex(std::string_view mnemonic)
+void Listing::WriteTo(OutputBuffer& buffer, std::uint32_t maxOperands)
 {
-    MnemonicCacheEntry& cached =
-        mnemonicCache[(reinterpret_cast<std::uintptr_t>(mnemonic.data()) >> 2) % mnemonicCache.size()];
-    if (cached.data == mnemonic.data() && cached.length == mnemonic.size() && cached.index < mnemonics.size() &&
-        mnemonics[cached.index] == mnemonic) {
-        return cached.index;
-    }
-    std::size_t index = 0;
-    while (index < mnemonics.size() && mnemonics[index] != mnemonic) {
-        ++index;
-    }
-    if (index == mnemonics.size()) {
-        if (index == kInlineMnemonic) {
-            return kInlineMnemonic;
-        }
-        mnemonics.emplace_back(mnemonic);
-    }
-    cached = {mnemonic.data(), mnemonic.size(), static_cast<std::uint8_t>(index)};
-    return static_cast<std::uint8_t>(index);
+    out = &buffer;
+    maxOperandsLength = maxOperands;
+}
+
+void Listing::MeasureOperands(std::size_t length)
+{
+    maxOperandsLength = std::max<std::uint32_t>(maxOperandsLength,
+                                                static_cast<std::uint32_t>(std::min(length, kMaxTextLength)));
 }
 
 void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::string_view operands,
                       std::string_view comment)
 {
-    mnemonic = mnemonic.substr(0, kMaxTextLength);
-    operands = operands.substr(0, kMaxTextLength);
-    comment = comment.substr(0, kMaxTextLength);
-
-    if (lineCount == 0) {
-        lineBlocks.push_back(NewBlock<StoredLine>(kFirstLines * sizeof(StoredLine)));
-    } else if (lineCount >= kFirstLines && (lineCount - kFirstLines) % kLinesPerBlock == 0) {
-        lineBlocks.push_back(NewBlock<StoredLine>());
-    }
-    if (lineCount % kLinesPerGroup == 0) {
-        // A group's texts never straddle two blocks.
-        if (textBlocks.empty() || textUsed + kMaxGroupText > textCapacity) {
-            if (textBlocks.size() >= (std::size_t{1} << (32 - kTextBlockBits))) {
-                throw std::length_error("listing text exceeds 4 GiB");
-            }
-            textCapacity = textBlocks.empty() ? kFirstTextBytes : kTextBlockSize;
-            textBlocks.push_back(NewBlock<char>(textBlocks.empty() ? kFirstTextBytes : 0));
-            textUsed = 0;
-        }
-        groupText.push_back(static_cast<std::uint32_t>(((textBlocks.size() - 1) << kTextBlockBits) | textUsed));
-    }
-    const std::uint8_t mnemonicIndex = MnemonicIndex(mnemonic);
-    const bool inlineMnemonic = mnemonicIndex == kInlineMnemonic;
-    char* text = textBlocks.back().get() + textUsed;
-    if (inlineMnemonic) {
-        text = Put(text, mnemonic);
-    }
-    text = Put(Put(text, operands), comment);
-    textUsed = static_cast<std::size_t>(text - textBlocks.back().get());
-    const auto [block, place] = Place(lineCount);
-    lineBlocks[block][place] = {
-        offset, mnemonicIndex, static_cast<std::uint8_t>(operands.size()),
-        static_cast<std::uint8_t>(comment.size()), static_cast<std::uint8_t>(inlineMnemonic ? mnemonic.size() : 0)};
-    ++lineCount;
-    maxOperandsLength = std::max<std::uint32_t>(maxOperandsLength, static_cast<std::uint32_t>(operands.size()));
-}
-
-ListingLine Listing::MakeLine(const StoredLine& stored, const char* text) const
-{
     ListingLine line;
-    line.offset = stored.offset;
-    if (stored.mnemonicIndex == kInlineMnemonic) {
-        line.mnemonic = {text, stored.inlineMnemonicLength};
-        text += stored.inlineMnemonicLength;
-    } else {
-        line.mnemonic = mnemonics[stored.mnemonicIndex];
-    }
-    line.operands = {text, stored.operandsLength};
-    line.comment = {text + stored.operandsLength, stored.commentLength};
-    return line;
+    line.offset = offset;
+    line.mnemonic = mnemonic;
+    line.operands = operands;
+    line.comment = comment;
+    AddLine(line);
 }
 
-ListingLine Listing::Line(std::size_t index) const
+void Listing::AddLine(const ListingLine& given)
 {
-    const std::size_t first = index - index % kLinesPerGroup;
-    const char* text = TextAt(groupText[index / kLinesPerGroup]);
-    for (std::size_t i = first; i < index; ++i) {
-        text += TextLength(Stored(i));
+    ListingLine line = given;
+    line.mnemonic = line.mnemonic.substr(0, kMaxTextLength);
+    line.operands = line.operands.substr(0, kMaxTextLength);
+    line.comment = line.comment.substr(0, kMaxTextLength);
+    ++lineCount;
+    if (out == nullptr) {
+        MeasureOperands(line.operands.size());
+        return;
     }
-    return MakeLine(Stored(index), text);
+    if (observer) {
+        observer(line);
+    }
+    char* text = out->Room(kMaxLineLength + 1);
+    std::size_t length = format == ListingFormat::Text ? WriteText(line, text) : WriteJson(line, text);
+    text[length++] = '\n';
+    out->Advance(length);
 }
 
-std::size_t Listing::FormatOffsetField(std::int32_t offset, char* out) const
+std::string Listing::FormatLine(const ListingLine& line) const
 {
-    char* p = out;
+    char buffer[kMaxLineLength];
+    return {buffer, format == ListingFormat::Text ? WriteText(line, buffer) : WriteJson(line, buffer)};
+}
+
+std::uint32_t Listing::LabelKey(std::int32_t offset) const
+{
+    return labelTable->BaseAddress() + static_cast<std::uint32_t>(offset);
+}
+
+std::size_t Listing::FormatOffsetField(std::int32_t offset, char* text) const
+{
+    char* p = text;
     const auto fileOffset = static_cast<std::uint32_t>(offset);
-    if (baseAddress != 0) {
-        // The start offset, not file offset 0, sits at the base address.
-        p = PutHex8(p, baseAddress - static_cast<std::uint32_t>(startOffset) + fileOffset);
+    if (showAddress) {
+        p = PutHex8(p, addressBase + fileOffset);
         p = Put(p, " (");
         p = PutHex8(p, fileOffset);
         p = Put(p, ")\t");
@@ -144,50 +146,17 @@ std::size_t Listing::FormatOffsetField(std::int32_t offset, char* out) const
         p = PutHex8(p, fileOffset);
         *p++ = '\t';
     }
-    return static_cast<std::size_t>(p - out);
+    return static_cast<std::size_t>(p - text);
 }
 
-// Label lookups of a listing being written: the keys of consecutive lines
-// mostly rise, so a cursor walks the labels in key order instead of hashing
-// every line's key.
-class Listing::LabelCursor {
-public:
-    explicit LabelCursor(const LabelTable& table) : table(table), sorted(table.SortedByAddress()) {}
-
-    std::size_t Text(std::uint32_t key, char* out)
-    {
-        if (key < lastKey) {
-            position = static_cast<std::size_t>(
-                std::lower_bound(sorted.begin(), sorted.end(), key,
-                                 [](const LabelTable::Label& label, std::uint32_t k) { return label.address < k; }) -
-                sorted.begin());
-        }
-        while (position < sorted.size() && sorted[position].address < key) {
-            ++position;
-        }
-        lastKey = key;
-        if (position < sorted.size() && sorted[position].address == key) {
-            return table.NumberText(sorted[position].number, out);
-        }
-        return 0;
-    }
-
-private:
-    const LabelTable& table;
-    std::vector<LabelTable::Label> sorted;
-    std::size_t position = 0;
-    std::uint32_t lastKey = 0;
-};
-
-std::size_t Listing::FormatInto(const ListingLine& line, char* out, LabelCursor* labels) const
+std::size_t Listing::WriteText(const ListingLine& line, char* text) const
 {
-    char* p = out;
+    char* p = text;
     if (!offsetInComment) {
         p += FormatOffsetField(line.offset, p);
     }
     if (labelTable != nullptr) {
-        const std::uint32_t key = labelTable->BaseAddress() + static_cast<std::uint32_t>(line.offset);
-        const std::size_t length = labels != nullptr ? labels->Text(key, p) : labelTable->LabelText(key, p);
+        const std::size_t length = labelTable->LabelText(LabelKey(line.offset), p);
         p = length != 0 ? Put(p + length, ":\t") : PutTabs(p, 3);
     }
     p = Put(p, line.mnemonic);
@@ -211,46 +180,48 @@ std::size_t Listing::FormatInto(const ListingLine& line, char* out, LabelCursor*
         *p++ = ' ';
         p = Put(p, line.comment);
     }
-    return static_cast<std::size_t>(p - out);
+    return static_cast<std::size_t>(p - text);
 }
 
-std::string Listing::FormatLine(const ListingLine& line) const
+std::size_t Listing::WriteJson(const ListingLine& line, char* text) const
 {
-    char buffer[kMaxLineLength];
-    return {buffer, FormatInto(line, buffer, nullptr)};
-}
-
-bool Listing::WriteTo(std::ostream& stream) const
-{
-    // Lines are laid out into one large buffer and handed over in big pieces.
-    constexpr std::size_t kChunk = 1 << 20;
-    // A short listing needs no buffer of the full size.
-    const std::size_t capacity = std::min(kChunk, lineCount * 128) + kMaxLineLength;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t used = 0;
-    std::optional<LabelCursor> labels;
-    if (labelTable != nullptr && lineCount != 0) {
-        labels.emplace(*labelTable);
-    }
-    const char* text = nullptr;
-    for (std::size_t i = 0; i < lineCount && stream; ++i) {
-        if (i % kLinesPerGroup == 0) {
-            text = TextAt(groupText[i / kLinesPerGroup]);
+    char* p = text;
+    p = Put(p, "{\"offset\":");
+    p = PutDecimal(p, static_cast<std::uint32_t>(line.offset));
+    p = Put(p, ",\"address\":");
+    p = PutDecimal(p, addressBase + static_cast<std::uint32_t>(line.offset));
+    if (line.size != 0) {
+        p = Put(p, ",\"bytes\":\"");
+        for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
+            *p++ = kHexDigits[byte >> 4];
+            *p++ = kHexDigits[byte & 0xF];
         }
-        const StoredLine& stored = Stored(i);
-        used += FormatInto(MakeLine(stored, text), buffer.get() + used, labels ? &*labels : nullptr);
-        text += TextLength(stored);
-        buffer[used++] = '\n';
-        if (used + kMaxLineLength > capacity) {
-            stream.write(buffer.get(), static_cast<std::streamsize>(used));
-            used = 0;
+        *p++ = '"';
+    }
+    char label[LabelTable::kMaxLabelTextLength];
+    if (labelTable != nullptr) {
+        p = Put(p, ",\"label\":");
+        const std::size_t length = labelTable->LabelText(LabelKey(line.offset), label);
+        p = length != 0 ? PutJsonString(p, {label, length}) : Put(p, "null");
+    }
+    p = Put(p, ",\"mnemonic\":");
+    p = PutJsonString(p, line.mnemonic);
+    p = Put(p, ",\"operands\":");
+    p = PutJsonString(p, line.operands);
+    p = Put(p, ",\"comment\":");
+    p = PutJsonString(p, line.comment);
+    if (line.hasTarget && labelTable != nullptr) {
+        const std::size_t length = labelTable->LabelText(line.target, label);
+        if (length != 0) {
+            p = Put(p, ",\"target\":{\"label\":");
+            p = PutJsonString(p, {label, length});
+            p = Put(p, ",\"address\":");
+            p = PutDecimal(p, line.target);
+            *p++ = '}';
         }
     }
-    if (used != 0 && stream) {
-        stream.write(buffer.get(), static_cast<std::streamsize>(used));
-    }
-    stream.flush();
-    return static_cast<bool>(stream);
+    *p++ = '}';
+    return static_cast<std::size_t>(p - text);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,19 +1,6 @@
 #include "TextFormat.h"
 
-#include <cstring>
-
 namespace VEDURIZEDUDIVOZIVO {
-
-void LineText::Append(std::string_view text)
-{
-    const std::size_t room = kLineTextCapacity - 1 - length;
-    const std::size_t count = text.size() < room ? text.size() : room;
-    if (count == 0) {
-        return;  // an empty view may carry no address at all
-    }
-    std::memcpy(data.data() + length, text.data(), count);
-    length += count;
-}
 
 namespace {
 
@@ -36,47 +23,49 @@ void AppendPadded(LineText& out, std::string_view body, bool negative, std::size
     const std::size_t used = body.size() + (negative ? 1 : 0);
     const std::size_t pad = width > used ? width - used : 0;
     if (!zeroPad) {
-        for (std::size_t i = 0; i < pad; ++i) {
-            out.Append(' ');
-        }
+        out.Append(' ', pad);
     }
     if (negative) {
         out.Append('-');
     }
     if (zeroPad) {
-        for (std::size_t i = 0; i < pad; ++i) {
-            out.Append('0');
-        }
+        out.Append('0', pad);
     }
     out.Append(body);
 }
 
+constexpr FormatArg kMissing{std::int64_t{0}};
+
+}  // namespace
+
+namespace detail {
+
 // One conversion of a format text, filled with its value.
-void AppendValue(LineText& out, ParsedFormat::Kind kind, std::size_t width, bool zeroPad, const FormatArg& value)
+void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
 {
     char digits[24];
     char* const digitsEnd = digits + sizeof digits;
-    switch (kind) {
+    switch (piece.kind) {
     case ParsedFormat::Kind::Decimal: {
         const auto number = static_cast<std::int32_t>(value.number);
         const bool negative = number < 0;
         const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
                                                  : static_cast<std::uint64_t>(number);
         const std::size_t n = WriteDigits<10>(magnitude, digitsEnd);
-        AppendPadded(out, {digitsEnd - n, n}, negative, width, zeroPad);
+        AppendPadded(out, {digitsEnd - n, n}, negative, piece.width, piece.zeroPad);
         break;
     }
     case ParsedFormat::Kind::Hex: {
         const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
-        AppendPadded(out, {digitsEnd - n, n}, false, width, zeroPad);
+        AppendPadded(out, {digitsEnd - n, n}, false, piece.width, piece.zeroPad);
         break;
     }
     case ParsedFormat::Kind::Text:
-        AppendPadded(out, value.isText ? value.text : std::string_view{}, false, width, false);
+        AppendPadded(out, value.isText ? value.text : std::string_view{}, false, piece.width, false);
         break;
     case ParsedFormat::Kind::Char: {
         const char c = static_cast<char>(value.number);
-        AppendPadded(out, {&c, 1}, false, width, false);
+        AppendPadded(out, {&c, 1}, false, piece.width, false);
         break;
     }
     case ParsedFormat::Kind::Literal:
@@ -84,9 +73,7 @@ void AppendValue(LineText& out, ParsedFormat::Kind kind, std::size_t width, bool
     }
 }
 
-constexpr FormatArg kMissing{std::int64_t{0}};
-
-}  // namespace
+}  // namespace detail
 
 void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list<FormatArg> args)
 {
@@ -94,18 +81,8 @@ void FormatText(LineText& out, const ParsedFormat& format, std::initializer_list
         FormatText(out, format.Text(), args);
         return;
     }
-    out.Clear();
-    const FormatArg* arg = args.begin();
-    const FormatArg* const argEnd = args.end();
-    const std::string_view text = format.Text();
-    for (std::size_t i = 0; i < format.PieceCount(); ++i) {
-        const ParsedFormat::Piece& piece = format.PieceAt(i);
-        if (piece.kind == ParsedFormat::Kind::Literal) {
-            out.Append(text.substr(piece.start, piece.length));
-            continue;
-        }
-        AppendValue(out, piece.kind, piece.width, piece.zeroPad, arg != argEnd ? *arg++ : kMissing);
-    }
+    const FormatArg* const first = args.begin();
+    FormatText(out, format, [first, &args](std::size_t i) { return i < args.size() ? first[i] : kMissing; });
 }
 
 void FormatText(LineText& out, std::string_view format, std::initializer_list<FormatArg> args)
@@ -126,9 +103,9 @@ void FormatText(LineText& out, std::string_view format, std::initializer_list<Fo
         if (i >= format.size()) {
             break;
         }
-        bool zeroPad = false;
+        ParsedFormat::Piece piece;
         if (format[i] == '0') {
-            zeroPad = true;
+            piece.zeroPad = true;
             ++i;
         }
         std::size_t width = 0;
@@ -139,24 +116,23 @@ void FormatText(LineText& out, std::string_view format, std::initializer_list<Fo
         if (i >= format.size()) {
             break;
         }
+        piece.width = static_cast<std::uint8_t>(width < 255 ? width : 255);
         const char conversion = format[i++];
-        if (conversion == '%') {
+        switch (conversion) {
+        case '%':
             out.Append('%');
             continue;
-        }
-        ParsedFormat::Kind kind = ParsedFormat::Kind::Literal;
-        switch (conversion) {
-        case 'd': kind = ParsedFormat::Kind::Decimal; break;
-        case 'x': kind = ParsedFormat::Kind::Hex; break;
-        case 's': kind = ParsedFormat::Kind::Text; break;
-        case 'c': kind = ParsedFormat::Kind::Char; break;
+        case 'd': piece.kind = ParsedFormat::Kind::Decimal; break;
+        case 'x': piece.kind = ParsedFormat::Kind::Hex; break;
+        case 's': piece.kind = ParsedFormat::Kind::Text; break;
+        case 'c': piece.kind = ParsedFormat::Kind::Char; break;
         default:
             // Not a conversion this helper knows: keep it as written.
             out.Append('%');
             out.Append(conversion);
             continue;
         }
-        AppendValue(out, kind, width, zeroPad, arg != argEnd ? *arg++ : kMissing);
+        detail::AppendValue(out, piece, arg != argEnd ? *arg++ : kMissing);
     }
 }
 

@@ -12,6 +12,38 @@ namespace VEDURIZEDUDIVOZIVO {
 // bytes, so at most 99 characters of either are kept.
 inline constexpr std::size_t kLineTextCapacity = 100;
 
+// Copies count bytes with a few fixed-size moves instead of a library call:
+// texts here are short. Reads and writes stay within the count.
+inline void CopyShort(char* to, const char* from, std::size_t count)
+{
+    if (count > 16) {
+        for (std::size_t done = 0; done + 16 < count; done += 16) {
+            __builtin_memcpy(to + done, from + done, 16);
+        }
+        // The last 16 bytes, overlapping what is already copied.
+        __builtin_memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        // 8 to 16 bytes: two moves that may overlap.
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        __builtin_memcpy(&head, from, 8);
+        __builtin_memcpy(&tail, from + count - 8, 8);
+        __builtin_memcpy(to, &head, 8);
+        __builtin_memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        __builtin_memcpy(&head, from, 4);
+        __builtin_memcpy(&tail, from + count - 4, 4);
+        __builtin_memcpy(to, &head, 4);
+        __builtin_memcpy(to + count - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 class LineText {
 public:
     std::string_view View() const { return {data.data(), length}; }
@@ -19,16 +51,28 @@ public:
     void Clear() { length = 0; }
 
     // Appends as much of text as still fits below the 99-character cut.
-    void Append(std::string_view text);
+    void Append(std::string_view text)
+    {
+        const std::size_t room = kLineTextCapacity - 1 - length;
+        const std::size_t count = text.size() < room ? text.size() : room;
+        CopyShort(data.data() + length, text.data(), count);
+        length += count;
+    }
     void Append(char c)
     {
         if (length < kLineTextCapacity - 1) {
             data[length++] = c;
         }
     }
+    void Append(char c, std::size_t count)
+    {
+        for (; count > 0 && length < kLineTextCapacity - 1; --count) {
+            data[length++] = c;
+        }
+    }
 
 private:
-    std::array<char, kLineTextCapacity> data{};
+    std::array<char, kLineTextCapacity> data;  // only [0, length) is ever read
     std::size_t length = 0;
 };
 
@@ -79,6 +123,25 @@ public:
             count += pieces[i].kind != Kind::Literal ? 1 : 0;
         }
         return count;
+    }
+
+    // The longest text this format can give, when the i-th conversion's value
+    // prints at most longest(i) characters before its width is applied.
+    template <typename Longest>
+    constexpr std::size_t LongestText(Longest longest) const
+    {
+        std::size_t total = 0;
+        std::size_t conversion = 0;
+        for (std::size_t i = 0; i < pieceCount; ++i) {
+            const Piece& piece = pieces[i];
+            if (piece.kind == Kind::Literal) {
+                total += piece.length;
+            } else {
+                const std::size_t value = longest(conversion++);
+                total += value > piece.width ? value : piece.width;
+            }
+        }
+        return total;
     }
 
 private:
@@ -159,6 +222,28 @@ private:
     std::uint8_t pieceCount = 0;
     bool parsed = false;
 };
+
+namespace detail {
+void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value);
+}
+
+// The same with the values given by value(i), the value of the i-th
+// conversion: a table row's values are made only as the format asks.
+template <typename ValueOf>
+void FormatText(LineText& out, const ParsedFormat& format, const ValueOf& value)
+{
+    out.Clear();
+    const std::string_view text = format.Text();
+    std::size_t conversion = 0;
+    for (std::size_t i = 0; i < format.PieceCount(); ++i) {
+        const ParsedFormat::Piece& piece = format.PieceAt(i);
+        if (piece.kind == ParsedFormat::Kind::Literal) {
+            out.Append(text.substr(piece.start, piece.length));
+        } else {
+            detail::AppendValue(out, piece, value(conversion++));
+        }
+    }
+}
 
 // printf-style formatting into a line buffer, with the C library's bounded
 // semantics: what lies beyond 99 characters is cut. Conversions: %d (the value

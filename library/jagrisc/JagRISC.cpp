@@ -79,79 +79,72 @@ FormatArg Argument(Value value, const Fields& fields, std::string_view label)
 void FormatValues(LineText& out, const ParsedFormat& format, const Values& values, const Fields& fields,
                   std::string_view label)
 {
-    static_assert(jagrisc::kMaxValues == 3);
-    FormatText(out, format,
-               {Argument(values[0], fields, label), Argument(values[1], fields, label),
-                Argument(values[2], fields, label)});
+    FormatText(out, format, [&](std::size_t i) { return Argument(values[i], fields, label); });
 }
 
 }  // namespace
 
 JagRISC::JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu)
-    : Decoder(labelTable, listing), isGpu(isGpu)
+    : Decoder(labelTable, listing, kStep), isGpu(isGpu)
 {
 }
 
-void JagRISC::Disassemble(const RunConfig& config)
+Instruction JagRISC::DecodeAt(std::int64_t offset) const
 {
-    const std::int64_t end = BeginRange(config);
-    // The offsets stay below the file's size, so they fit currentOffset.
-    for (std::int64_t offset = currentOffset; offset < end; offset = std::int64_t{currentOffset} + 2) {
-        currentOffset = static_cast<std::int32_t>(offset);
-        if (!DecodeInstruction()) {
-            return;
-        }
-    }
-}
-
-bool JagRISC::DecodeInstruction()
-{
-    const std::int64_t offset = currentOffset;
+    Instruction instruction;
+    instruction.offset = offset;
     std::uint16_t word = 0;
     if (!image.Read16(offset, word)) {
-        AddIncompleteLine(offset);
-        return false;
+        return instruction;
     }
-    Fields fields = SplitWord(word);
+    const Fields fields = SplitWord(word);
     const Row& row = jagrisc::RowFor(isGpu, fields.opcode, fields.rm);
-
     const unsigned size = jagrisc::InstructionSize(row);
     if (size > 2) {
         // The immediate's low word comes first.
         std::uint16_t low = 0;
         std::uint16_t high = 0;
         if (!image.Read16(offset + 2, low) || !image.Read16(offset + 4, high)) {
-            AddIncompleteLine(offset);
-            return false;
+            return instruction;
         }
-        fields.immediate = (std::uint32_t{high} << 16) | low;
+        instruction.immediate = (std::uint32_t{high} << 16) | low;
     }
-
-    std::array<char, LabelTable::kMaxLabelTextLength> label{};
-    std::size_t labelLength = 0;
-    if (labelTable != nullptr && jagrisc::Uses(row, Value::Label)) {
+    instruction.size = size;
+    instruction.word = word;
+    instruction.row = &row;
+    instruction.mnemonic = row.mnemonic;
+    instruction.operandsBound = row.operandsBound;
+    if (jagrisc::Uses(row, Value::Label)) {
         // JR counts in words from the word after it.
-        const std::uint32_t target = static_cast<std::uint32_t>(offset) + 2 +
-                                     2 * static_cast<std::uint32_t>(SignedRm(fields.rm));
-        const std::int32_t number = labelTable->GetOrAddLabel(target);
-        labelLength = labelTable->NumberText(number, label.data());
+        instruction.hasTarget = true;
+        instruction.target = addressBase + static_cast<std::uint32_t>(offset) + 2 +
+                             2 * static_cast<std::uint32_t>(SignedRm(fields.rm));
     }
-    const std::string_view labelText(label.data(), labelLength);
+    return instruction;
+}
 
-    LineText operands;
-    LineText comment;
-    FormatValues(operands, row.operands, row.operandValues, fields, labelText);
-    FormatValues(comment, row.comment, row.commentValues, fields, labelText);
-    listing->AddLine(currentOffset, row.mnemonic, operands.View(), comment.View());
-    currentOffset += static_cast<std::int32_t>(size - 2);
-    return true;
+void JagRISC::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
+                          LineText* comment) const
+{
+    const Row& row = *static_cast<const Row*>(instruction.row);
+    Fields fields = SplitWord(static_cast<std::uint16_t>(instruction.word));
+    fields.immediate = instruction.immediate;
+    if (operands != nullptr) {
+        FormatValues(*operands, row.operands, row.operandValues, fields, label);
+    }
+    if (comment != nullptr) {
+        FormatValues(*comment, row.comment, row.commentValues, fields, label);
+    }
 }
 
 void JagRISC::Hunt(const RunConfig& config)
 {
     const std::int64_t end = BeginRange(config);
-    LineText operands;
-    FormatText(operands, "Possible code for JRISC", {});
+    ListingLine line;
+    line.mnemonic = "JRISC";
+    line.operands = "Possible code for JRISC";
+    line.comment = "";
+    line.size = 4;
     for (std::int64_t offset = currentOffset; offset < end; offset += 2) {
         currentOffset = static_cast<std::int32_t>(offset);
         // The NOP may lie past the end of the range, but not past the file.
@@ -159,7 +152,8 @@ void JagRISC::Hunt(const RunConfig& config)
         std::uint16_t nop = 0;
         if (image.Read16(offset, jr) && (jr & kOpcodeMask) == kJrPattern && image.Read16(offset + 2, nop) &&
             (nop & kOpcodeMask) == kNopPattern) {
-            listing->AddLine(currentOffset, "JRISC", operands.View(), "");
+            line.offset = currentOffset;
+            listing->AddLine(line);
         }
     }
 }

@@ -8,17 +8,17 @@ namespace VEDURIZEDUDIVOZIVO {
 // variant, fixed at construction, changes the meaning of five opcodes.
 class JagRISC : public Decoder {
 public:
-    JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu);
+    static constexpr unsigned kStep = 2;
 
-    void Disassemble(const RunConfig& config) override;
+    JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu);
 
     // Lists every JR directly followed by a NOP, the same for both cores.
     void Hunt(const RunConfig& config) override;
 
-    // Lists the instruction at currentOffset and leaves currentOffset on its
-    // last word (4 bytes on for MOVEI). False when the instruction runs past
-    // the end of the file: its bytes are listed as data and the walk ends.
-    bool DecodeInstruction();
+protected:
+    Instruction DecodeAt(std::int64_t offset) const override;
+    void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
+                     LineText* comment) const override;
 
 private:
     bool isGpu;

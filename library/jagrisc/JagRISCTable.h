@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "../TextFormat.h"
 
@@ -37,6 +38,7 @@ struct Row {
     Values operandValues;
     ParsedFormat comment;
     Values commentValues;
+    std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by Bounded
 };
 
 // Which words an overlay row replaces the common row for.
@@ -51,9 +53,51 @@ struct VariantRow {
 
 using enum Value;
 
+// The most characters a value prints; a label is counted apart.
+constexpr std::size_t LongestValue(Value value)
+{
+    switch (value) {
+    case Rn:
+    case Rm:
+    case Quick:
+    case Raw:
+    case SignedMagnitude:
+    case ShiftLeftCount:
+    case LongIndex: return 2;
+    case SignedSign: return 1;
+    case LongIndexBytes: return 3;
+    case Immediate: return 8;
+    case Condition: return 4;
+    case None:
+    case Label: break;
+    }
+    return 0;
+}
+
+constexpr Row Bounded(Row row)
+{
+    const Values values = row.operandValues;
+    row.operandsBound = static_cast<std::uint32_t>(
+        row.operands.LongestText([&values](std::size_t i) { return i < values.size() ? LongestValue(values[i]) : 0; }));
+    return row;
+}
+
+template <typename T, std::size_t size>
+constexpr std::array<T, size> Bounded(std::array<T, size> rows)
+{
+    for (T& row : rows) {
+        if constexpr (std::is_same_v<T, Row>) {
+            row = Bounded(row);
+        } else {
+            row.row = Bounded(row.row);
+        }
+    }
+    return rows;
+}
+
 // The 64 opcodes as the GPU reads them when Rm is 0; the rows below this table
 // say where the DSP, or the GPU with another Rm, reads a word otherwise.
-inline constexpr std::array<Row, 64> kRows{{
+inline constexpr std::array<Row, 64> kRows = Bounded(std::array<Row, 64>{{
     {0, "ADD", "R%d, R%d", {Rm, Rn}, "Add R%d = R%d + R%d", {Rn, Rm, Rn}},
     {1, "ADDC", "R%d, R%d", {Rm, Rn}, "Add with Carry R%d = R%d + R%d", {Rn, Rm, Rn}},
     {2, "ADDQ", "#$%02x, R%d", {Quick, Rn}, "Add quick data R%d = #$%02x + R%d", {Rn, Quick, Rn}},
@@ -123,11 +167,11 @@ inline constexpr std::array<Row, 64> kRows{{
     {61, "STORE", "R%d, (R15 + R%d)", {Rn, Rm}, "memory R15 + R%d = long R%d", {Rm, Rn}},
     {62, "SAT24", "R%d", {Rn}, "Saturate to 24bits R%d", {Rn}},
     {63, "PACK", "R%d", {Rn}, "Pack CRY Pixel in R%d", {Rn}},
-}};
+}});
 
 // The GPU and the DSP differ in five opcodes; on the GPU, opcode 63 packs a
 // pixel when Rm is 0 and unpacks one otherwise.
-inline constexpr std::array<VariantRow, 6> kVariantRows{{
+inline constexpr std::array<VariantRow, 6> kVariantRows = Bounded(std::array<VariantRow, 6>{{
     {Core::Gpu, RmCase::NonZero, {63, "UNPACK", "R%d", {Rn}, "Unpack CRY Pixel in R%d", {Rn}}},
     {Core::Dsp, RmCase::Any, {32, "SUBQMOD", "#$%02x, R%d", {Quick, Rn}, "R%d - #$%02x (modulo)", {Rn, Quick}}},
     {Core::Dsp, RmCase::Any, {33, "SAT16S", "R%d", {Rn}, "Saturate to 16bits (signed) R%d", {Rn}}},
@@ -135,7 +179,7 @@ inline constexpr std::array<VariantRow, 6> kVariantRows{{
     {Core::Dsp, RmCase::Any, {48, "MIRROR", "R%d", {Rn}, "R%d has contents mirrored", {Rn}}},
     {Core::Dsp, RmCase::Any,
      {63, "ADDQMOD", "#$%02x, R%d", {Quick, Rn}, "Add with quick Mod ?? R%d = #$%02x mod R%d ??", {Rn, Quick, Rn}}},
-}};
+}});
 
 // Condition names of JUMP and JR as they precede the target; 0 (always) has none.
 inline constexpr std::array<std::string_view, 32> kConditionPrefixes = [] {

@@ -1,6 +1,5 @@
 #include "R3000.h"
 
-#include "../LabelTable.h"
 #include "../Listing.h"
 #include "../TextFormat.h"
 #include "R3000Tables.h"
@@ -66,22 +65,17 @@ struct Values {
 
 void Format(LineText& out, const ParsedFormat& format, const R3000Tables::Args& args, const Values& values)
 {
-    FormatText(out, format, {values(args[0]), values(args[1]), values(args[2]), values(args[3])});
+    FormatText(out, format, [&](std::size_t i) { return values(args[i]); });
 }
 
 }  // namespace
 
-R3000::R3000(LabelTable* labelTable, Listing* listing) : Decoder(labelTable, listing) {}
+R3000::R3000(LabelTable* labelTable, Listing* listing) : Decoder(labelTable, listing, kStep) {}
 
-void R3000::Disassemble(const RunConfig& config)
+void R3000::Prepare(const RunConfig& config)
 {
-    const std::int64_t end = BeginRange(config);
-    for (std::int64_t offset = config.startOffset; offset < end; offset += 4) {
-        currentOffset = static_cast<std::int32_t>(offset);
-        if (!DecodeWord()) {
-            break;
-        }
-    }
+    littleEndian = config.littleEndian;
+    complete = config.complete;
 }
 
 void R3000::Hunt(const RunConfig& config)
@@ -90,96 +84,101 @@ void R3000::Hunt(const RunConfig& config)
     listing->AddLine(0, "", "Hunt is not implemented for this core", "");
 }
 
-bool R3000::DecodeWord()
+Instruction R3000::DecodeAt(std::int64_t offset) const
 {
+    Instruction instruction;
+    instruction.offset = offset;
     std::uint32_t word = 0;
-    if (!image.Read32(currentOffset, word)) {
-        AddIncompleteLine(currentOffset);
-        return false;
+    if (!image.Read32(offset, word, littleEndian)) {
+        return instruction;
     }
+    const Choice choice = DecodeWord(word);
+    const Row& row = *choice.row;
+    instruction.size = kStep;
+    instruction.word = word;
+    instruction.selector = choice.selector;
+    instruction.row = &row;
+    instruction.mnemonic = row.mnemonic;
+    instruction.operandsBound = row.operandsBound;
+    if (row.target != Target::None) {
+        // The delay slot is the base of a branch target; a jump stays in the
+        // 256 MiB region of the delay slot's address.
+        const std::uint32_t delaySlot = addressBase + static_cast<std::uint32_t>(offset) + 4;
+        const Fields fields(word);
+        instruction.hasTarget = true;
+        instruction.target = row.target == Target::Branch ? delaySlot + (fields.signedImm << 2)
+                                                          : (delaySlot & 0xF0000000) | (fields.target << 2);
+    }
+    return instruction;
+}
+
+void R3000::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
+                        LineText* comment) const
+{
+    const Row& row = *static_cast<const Row*>(instruction.row);
+    Values values{Fields(instruction.word), instruction.selector};
+    if ((instruction.word & row.checkMask) != 0) {
+        values.check = row.warning;
+    }
+    values.label = label;
+    values.jumpKey = instruction.target;
+    if (operands != nullptr) {
+        Format(*operands, row.operands, row.operandArgs, values);
+    }
+    if (comment != nullptr) {
+        Format(*comment, row.comment, row.commentArgs, values);
+    }
+}
+
+R3000::Choice R3000::DecodeWord(std::uint32_t word) const
+{
     switch (word >> 26) {
-    case 0: DecodeSpecial(word); break;
-    case 1: DecodeRegimm(word); break;
-    case 16: DecodeCop0(word); break;
-    case 17: DecodeCop1(word); break;
-    default: DecodePrimary(word); break;
+    case 0: return DecodeSpecial(word);
+    case 1: return DecodeRegimm(word);
+    case 16: return DecodeCop0(word);
+    case 17: return DecodeCop1(word);
+    default: return DecodePrimary(word);
     }
-    return true;
 }
 
-void R3000::DecodePrimary(std::uint32_t word)
+R3000::Choice R3000::DecodePrimary(std::uint32_t word) const
 {
-    AddRowLine(R3000Tables::kPrimary[word >> 26], word, word >> 26);
+    return {&R3000Tables::kPrimary[word >> 26], word >> 26};
 }
 
-void R3000::DecodeSpecial(std::uint32_t word)
+R3000::Choice R3000::DecodeSpecial(std::uint32_t word) const
 {
-    AddRowLine(R3000Tables::kSpecial[word & 0x3F], word, word & 0x3F);
+    return {&R3000Tables::kSpecial[word & 0x3F], word & 0x3F};
 }
 
-void R3000::DecodeRegimm(std::uint32_t word)
+R3000::Choice R3000::DecodeRegimm(std::uint32_t word) const
 {
     const std::uint32_t rt = (word >> 16) & 0x1F;
-    AddRowLine(R3000Tables::kRegimm[rt], word, rt);
+    return {&R3000Tables::kRegimm[rt], rt};
 }
 
-void R3000::DecodeCop0(std::uint32_t word)
+R3000::Choice R3000::DecodeCop0(std::uint32_t word) const
 {
     const std::uint32_t rs = (word >> 21) & 0x1F;
     if (rs == 16) {
-        DecodeCop0Function(word);
-        return;
+        return DecodeCop0Function(word);
     }
     // MFC0 and MTC0 give the register by number and sel when sel is not 0.
     if ((rs == 0 || rs == 4) && (word & 7) != 0) {
-        AddRowLine(R3000Tables::kCop0Selected[rs / 4], word, rs);
-        return;
+        return {&R3000Tables::kCop0Selected[rs / 4], rs};
     }
-    AddRowLine(R3000Tables::kCop0[rs], word, rs);
+    return {&R3000Tables::kCop0[rs], rs};
 }
 
-void R3000::DecodeCop0Function(std::uint32_t word)
+R3000::Choice R3000::DecodeCop0Function(std::uint32_t word) const
 {
-    AddRowLine(R3000Tables::kCop0Function[word & 0x3F], word, word & 0x3F);
+    return {&R3000Tables::kCop0Function[word & 0x3F], word & 0x3F};
 }
 
-void R3000::DecodeCop1(std::uint32_t word)
+R3000::Choice R3000::DecodeCop1(std::uint32_t word) const
 {
     const std::uint32_t rs = (word >> 21) & 0x1F;
-    AddRowLine(R3000Tables::kCop1[rs], word, rs);
-}
-
-void R3000::AddRowLine(const Row& row, std::uint32_t word, std::uint32_t selector)
-{
-    Values values{Fields(word), selector};
-    if ((word & row.checkMask) != 0) {
-        values.check = row.warning;
-    }
-
-    char label[LabelTable::kMaxLabelTextLength];
-    if (row.target != Target::None) {
-        const std::uint32_t base = labelTable != nullptr ? labelTable->BaseAddress() : 0;
-        const auto here = static_cast<std::uint32_t>(currentOffset);
-        std::uint32_t key = 0;
-        if (row.target == Target::Branch) {
-            // Branches count from the delay slot.
-            key = base + here + 4 + (values.fields.signedImm << 2);
-        } else {
-            // Jumps stay in the 256 MiB region of the delay slot.
-            key = ((base + here + 4) & 0xF0000000) | (values.fields.target << 2);
-            values.jumpKey = key;
-        }
-        if (labelTable != nullptr) {
-            const std::int32_t number = labelTable->GetOrAddLabel(key - base);
-            values.label = {label, labelTable->NumberText(number, label)};
-        }
-    }
-
-    LineText operands;
-    LineText comment;
-    Format(operands, row.operands, row.operandArgs, values);
-    Format(comment, row.comment, row.commentArgs, values);
-    listing->AddLine(currentOffset, row.mnemonic, operands.View(), comment.View());
+    return {&R3000Tables::kCop1[rs], rs};
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -12,14 +12,15 @@ namespace R3000Tables {
 struct Row;
 }
 
-// MIPS R3000: 32-bit big-endian words, dispatched by primary opcode. Every
-// word gives exactly one listing line; each handler picks a row of its opcode
-// table and hands it to AddRowLine.
+// MIPS R3000: 32-bit words, dispatched by primary opcode and then by the
+// field each group selects on. Every word gives exactly one line: its row of
+// the opcode tables, filled from its fields.
 class R3000 : public Decoder {
 public:
+    static constexpr unsigned kStep = 4;
+
     R3000(LabelTable* labelTable, Listing* listing);
 
-    void Disassemble(const RunConfig& config) override;
     void Hunt(const RunConfig& config) override;
 
     // Coprocessor-0 register names by register number.
@@ -30,21 +31,30 @@ public:
         "DEPC",     "PerfCtl", "ECC",      "CacheErr", "TagLo",   "TagHi",    "ErrorEPC", "DESAVE",
     };
 
+    // The row of an instruction word, and the value of the field that chose
+    // it (the fallback rows show it).
+    struct Choice {
+        const R3000Tables::Row* row;
+        std::uint32_t selector;
+    };
+    Choice DecodeWord(std::uint32_t word) const;
+
+protected:
+    void Prepare(const RunConfig& config) override;
+    Instruction DecodeAt(std::int64_t offset) const override;
+    void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
+                     LineText* comment) const override;
+
 private:
-    // Decodes the word at currentOffset; false (after listing its bytes as
-    // DC.B) when the file ends inside it.
-    bool DecodeWord();
+    Choice DecodePrimary(std::uint32_t word) const;
+    Choice DecodeSpecial(std::uint32_t word) const;
+    Choice DecodeRegimm(std::uint32_t word) const;
+    Choice DecodeCop0(std::uint32_t word) const;
+    Choice DecodeCop0Function(std::uint32_t word) const;
+    Choice DecodeCop1(std::uint32_t word) const;
 
-    void DecodePrimary(std::uint32_t word);
-    void DecodeSpecial(std::uint32_t word);
-    void DecodeRegimm(std::uint32_t word);
-    void DecodeCop0(std::uint32_t word);
-    void DecodeCop0Function(std::uint32_t word);
-    void DecodeCop1(std::uint32_t word);
-
-    // Formats the row's operands and comment from the word's fields (selector
-    // is the field value that chose the row) and adds the line.
-    void AddRowLine(const R3000Tables::Row& row, std::uint32_t word, std::uint32_t selector);
+    bool littleEndian = false;
+    bool complete = false;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

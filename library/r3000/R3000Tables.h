@@ -43,7 +43,8 @@ struct Row {
     Args commentArgs{};
     std::uint32_t checkMask = 0;
     std::string_view warning = "";
-    Target target = Target::None;  // filled in by MakeTable from the args
+    Target target = Target::None;     // filled in by MakeTable from the args
+    std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by MakeTable
 };
 
 struct Entry {
@@ -63,25 +64,57 @@ constexpr bool Uses(const Row& row, Arg kind)
     return false;
 }
 
+// The most characters a value of the kind prints; labels are counted apart.
+constexpr std::size_t LongestValue(Arg arg)
+{
+    switch (arg) {
+    case Arg::Rs:
+    case Arg::Rt:
+    case Arg::Rd:
+    case Arg::Shamt: return 2;
+    case Arg::Sel:
+    case Arg::SelectorLow:
+    case Arg::SelectorHigh: return 1;
+    case Arg::Imm: return 4;
+    case Arg::SignedImm:
+    case Arg::JumpKey:
+    case Arg::Cop0Name: return 8;
+    case Arg::Check: return kLineTextCapacity - 1;
+    case Arg::None:
+    case Arg::BranchLabel:
+    case Arg::JumpLabel: break;
+    }
+    return 0;
+}
+
+// A row as the decoder reads it: what it targets and how long its operands
+// can be follow from its args.
+constexpr Row Finished(Row row)
+{
+    if (Uses(row, Arg::BranchLabel)) {
+        row.target = Target::Branch;
+    } else if (Uses(row, Arg::JumpLabel) || Uses(row, Arg::JumpKey)) {
+        row.target = Target::Jump;
+    }
+    const Args args = row.operandArgs;
+    row.operandsBound = static_cast<std::uint32_t>(
+        row.operands.LongestText([&args](std::size_t i) { return i < args.size() ? LongestValue(args[i]) : 0; }));
+    return row;
+}
+
 // A table of size rows: the fallback everywhere, then the entries over it.
 template <std::size_t size>
 constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_list<Entry> entries)
 {
     std::array<Row, size> rows{};
-    rows.fill(fallback);
+    rows.fill(Finished(fallback));
     std::array<bool, size> taken{};
     for (const Entry& entry : entries) {
         if (entry.code >= size || taken[entry.code]) {
             throw "an opcode row outside the table or given twice";
         }
         taken[entry.code] = true;
-        Row row = entry.row;
-        if (Uses(row, Arg::BranchLabel)) {
-            row.target = Target::Branch;
-        } else if (Uses(row, Arg::JumpLabel) || Uses(row, Arg::JumpKey)) {
-            row.target = Target::Jump;
-        }
-        rows[entry.code] = row;
+        rows[entry.code] = Finished(entry.row);
     }
     return rows;
 }

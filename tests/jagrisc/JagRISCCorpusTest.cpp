@@ -112,20 +112,12 @@ TEST_F(JagRISCCorpus, AnnotatedLinesAgree)
         const bool isGpu = stem.find(".gpu") != std::string::npos;
 
         const auto image = ReadImage(imagePath);
-        RunConfig config;
-        config.image = image;
-        config.imageSize = static_cast<std::int32_t>(image.size());
-        config.startOffset = HexOffset(rows.front()[0]);
-        config.endOffset = HexOffset(rows.back()[0]) + static_cast<std::int32_t>(rows.back()[1].size() / 2);
-        config.coreId = isGpu ? jagrisc_test::kGpu : jagrisc_test::kDsp;
-        LabelTable labels(config.baseAddress);
-        Listing listing(&labels, config);
-        JagRISC decoder(&labels, &listing, isGpu);
-        decoder.Disassemble(config);
-
-        std::map<std::int32_t, ListingLine> lines;
-        for (std::size_t i = 0; i < listing.LineCount(); ++i) {
-            lines[listing.Line(i).offset] = listing.Line(i);
+        const auto decoded =
+            riduru_test::Decode(isGpu ? jagrisc_test::kGpu : jagrisc_test::kDsp, image, HexOffset(rows.front()[0]),
+                                HexOffset(rows.back()[0]) + static_cast<std::int32_t>(rows.back()[1].size() / 2));
+        std::map<std::int32_t, riduru_test::Line> lines;
+        for (const auto& line : decoded.lines) {
+            lines[line.offset] = line;
         }
         for (const auto& row : rows) {
             if (row.size() < 7 || row[2] != "instr") {
@@ -142,7 +134,8 @@ TEST_F(JagRISCCorpus, AnnotatedLinesAgree)
             if (const auto at = operands.find(kLabelPlaceholder); at != std::string::npos) {
                 const auto close = operands.find(']', at);
                 const std::int32_t target = HexOffset(operands.substr(at + kLabelPlaceholder.size()));
-                const std::string label = labels.LabelText(labels.BaseAddress() + static_cast<std::uint32_t>(target));
+                const auto labelled = decoded.labels.find(target);
+                const std::string label = labelled != decoded.labels.end() ? labelled->second : "";
                 EXPECT_FALSE(label.empty()) << row[0] << ": no label at " << target;
                 EXPECT_TRUE(lines.count(target)) << row[0] << ": target " << target << " is not a line";
                 operands.replace(at, close + 1 - at, label);

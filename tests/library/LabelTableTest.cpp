@@ -10,7 +10,7 @@ TEST(LabelTable, NumbersInOrderOfFirstRegistrationAndReusesKeys)
     EXPECT_EQ(table.GetOrAddLabel(0x100), 0);
     EXPECT_EQ(table.GetOrAddLabel(0x40), 1);
     EXPECT_EQ(table.GetOrAddLabel(0x100), 0);
-    EXPECT_EQ(table.Labels().size(), 2u);
+    EXPECT_EQ(table.Count(), 2);
     EXPECT_EQ(table.LabelText(0x100), "LBL0000");
     EXPECT_EQ(table.LabelText(0x40), "LBL0001");
 }
@@ -61,4 +61,40 @@ TEST(LabelTable, NamesAreHexadecimalWithAtLeastFourDigits)
     for (std::uint32_t i = 0; i <= 0x10000; i += 977) {
         EXPECT_EQ(table.Lookup(i * 4), static_cast<std::int32_t>(i));
     }
+}
+
+TEST(LabelTable, LabelsOnLinesAndElsewhereShareOneNumbering)
+{
+    // Lines at 0x100, 0x104 ... 0x13c; targets noted before they are numbered.
+    LabelTable table(0x1000);
+    table.ExpectLines(0x1100, 16, 4);
+    for (const std::uint32_t key : {0x1108u, 0x1200u, 0x1100u, 0x1102u, 0x1108u}) {
+        table.NoteTarget(key);
+    }
+    EXPECT_EQ(table.GetOrAddLabel(0x108), 0);  // a line
+    EXPECT_EQ(table.GetOrAddLabel(0x200), 1);  // beyond the lines
+    EXPECT_EQ(table.GetOrAddLabel(0x102), 2);  // between two lines
+    EXPECT_EQ(table.GetOrAddLabel(0x108), 0);
+    EXPECT_EQ(table.GetOrAddLabel(0x100), 3);
+    EXPECT_EQ(table.Lookup(0x1100), 3);
+    EXPECT_EQ(table.Lookup(0x1104), -1);
+    EXPECT_EQ(table.LabelText(0x1102), "LBL0002");
+    // A line key that was not noted still gets its label, and is found.
+    EXPECT_EQ(table.GetOrAddLabel(0x13c), 4);
+    EXPECT_EQ(table.Lookup(0x113c), 4);
+    EXPECT_EQ(table.LabelText(0x1200), "LBL0001");
+    EXPECT_EQ(table.Count(), 5);
+}
+
+TEST(LabelTable, LineKeysWrapAroundTheAddressSpace)
+{
+    LabelTable table(0xFFFFFFF0u);
+    table.ExpectLines(0xFFFFFFF8u, 8, 2);  // 0xfffffff8 to 0x6
+    table.NoteTarget(0x4);
+    table.NoteTarget(0xFFFFFFFAu);
+    EXPECT_EQ(table.GetOrAddLabel(0x14), 0);
+    EXPECT_EQ(table.GetOrAddLabel(0xA), 1);
+    EXPECT_EQ(table.LabelText(0x4), "LBL0000");
+    EXPECT_EQ(table.LabelText(0xFFFFFFFAu), "LBL0001");
+    EXPECT_EQ(table.LabelText(0x8), "");  // beyond the last line
 }

@@ -8,6 +8,7 @@
 #include "LabelTable.h"
 #include "Listing.h"
 #include "TestSupport.h"
+#include "TextFormat.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Visible;
@@ -23,11 +24,30 @@ RunConfig Config(bool offsetInComment, std::uint32_t baseAddress = 0, std::int32
     return config;
 }
 
-std::string Text(const Listing& listing)
+struct Added {
+    std::int32_t offset;
+    std::string mnemonic;
+    std::string operands;
+    std::string comment;
+};
+
+// Lines through a listing as a run sends them: once to measure, once to write.
+std::string LayOut(const LabelTable* labels, const RunConfig& config, const std::vector<Added>& lines,
+                   ListingFormat format = ListingFormat::Text)
 {
-    std::ostringstream out;
-    EXPECT_TRUE(listing.WriteTo(out));
-    return out.str();
+    Listing survey(labels, config, format);
+    for (const Added& line : lines) {
+        survey.AddLine(line.offset, line.mnemonic, line.operands, line.comment);
+    }
+    StringSink sink;
+    OutputBuffer out(&sink, 64);
+    Listing listing(labels, config, format);
+    listing.WriteTo(out, survey.MaxOperandsLength());
+    for (const Added& line : lines) {
+        listing.AddLine(line.offset, line.mnemonic, line.operands, line.comment);
+    }
+    out.Flush();
+    return sink.text;
 }
 
 // Lines of the layout's worked examples: an operands text of n characters.
@@ -43,58 +63,55 @@ TEST(Listing, DefaultLayoutWithAndWithoutALabel)
     LabelTable labels(0);
     labels.GetOrAddLabel(0x100);  // LBL0000 elsewhere
     labels.GetOrAddLabel(0x24);   // LBL0001 on the line
-    Listing listing(&labels, Config(true));
-    listing.AddLine(0x30, "ADDIU", Operands(21), "");
-    listing.AddLine(0x24, "BNE", Operands(13), "C");
-    listing.AddLine(0x28, "BNE", Operands(13), "C");
+    const std::string text = LayOut(&labels, Config(true),
+                                    {{0x30, "ADDIU", Operands(21), ""}, {0x24, "BNE", Operands(13), "C"},
+                                     {0x28, "BNE", Operands(13), "C"}});
     const std::string expected =
         "\t\t\tADDIU\t\t" + Operands(21) + "\t\t; 00000030\t \n"
         "LBL0001:\tBNE\t\t\t" + Operands(13) + "\t\t\t\t; 00000024\t C\n"
         "\t\t\tBNE\t\t\t" + Operands(13) + "\t\t\t\t; 00000028\t C\n";
-    EXPECT_EQ(Text(listing), expected) << Visible(Text(listing));
+    EXPECT_EQ(text, expected) << Visible(text);
 }
 
 TEST(Listing, OffsetFirstWithBaseAddress)
 {
-    LabelTable labels(0x1000);
-    Listing listing(&labels, Config(false, 0x1000, 0x100));
-    listing.AddLine(0x124, "ADDIU", Operands(16), "");
-    listing.AddLine(0x124, "ADDIU", Operands(16), "C");
-    listing.AddLine(0x128, "LONGER", Operands(21), "");
+    LabelTable labels(0x1000 - 0x100);
+    const std::string text =
+        LayOut(&labels, Config(false, 0x1000, 0x100),
+               {{0x124, "ADDIU", Operands(16), ""}, {0x124, "ADDIU", Operands(16), "C"}, {0x128, "LONGER", Operands(21), ""}});
     const std::string expected =
         "00001024 (00000124)\t\t\t\tADDIU\t\t" + Operands(16) + "\n"
         "00001024 (00000124)\t\t\t\tADDIU\t\t" + Operands(16) + "\t\t;  C\n"
         "00001028 (00000128)\t\t\t\tLONGER\t\t" + Operands(21) + "\n";
-    EXPECT_EQ(Text(listing), expected) << Visible(Text(listing));
+    EXPECT_EQ(text, expected) << Visible(text);
 }
 
 TEST(Listing, OffsetInCommentWithBaseAddress)
 {
-    LabelTable labels(0x1000);
-    Listing listing(&labels, Config(true, 0x1000, 0x100));
-    listing.AddLine(0x124, "ADDIU", Operands(16), "C");
-    listing.AddLine(0x128, "X", Operands(21), "");
+    LabelTable labels(0x1000 - 0x100);
+    const std::string text =
+        LayOut(&labels, Config(true, 0x1000, 0x100), {{0x124, "ADDIU", Operands(16), "C"}, {0x128, "X", Operands(21), ""}});
     const std::string expected =
         "\t\t\tADDIU\t\t" + Operands(16) + "\t\t; 00001024 (00000124)\t C\n"
         "\t\t\tX\t\t\t" + Operands(21) + "\t\t; 00001028 (00000128)\t \n";
-    EXPECT_EQ(Text(listing), expected) << Visible(Text(listing));
+    EXPECT_EQ(text, expected) << Visible(text);
 }
 
 TEST(Listing, HuntListingHasNoLabelColumn)
 {
-    Listing listing(nullptr, Config(true));
-    listing.AddLine(0, "", Operands(37), "");
-    EXPECT_EQ(Text(listing), "\t\t\t" + Operands(37) + "\t\t; 00000000\t \n");
+    EXPECT_EQ(LayOut(nullptr, Config(true), {{0, "", Operands(37), ""}}),
+              "\t\t\t" + Operands(37) + "\t\t; 00000000\t \n");
 }
 
 TEST(Listing, FillerTabsFollowTheLongestOperands)
 {
     // Longest operands 21: 13 characters get two fillers, 16 none (a multiple
     // of four), 20 none (n = 0 after the adjustment), 21 none.
-    Listing listing(nullptr, Config(false));
+    std::vector<Added> lines;
     for (const std::size_t n : {21u, 13u, 16u, 20u, 0u, 1u}) {
-        listing.AddLine(0, "NOP", Operands(n), "c");
+        lines.push_back({0, "NOP", Operands(n), "c"});
     }
+    const std::string text = LayOut(nullptr, Config(false), lines);
     const std::string expected =
         "00000000\tNOP\t\t\t" + Operands(21) + "\t\t;  c\n"
         "00000000\tNOP\t\t\t" + Operands(13) + "\t\t\t\t;  c\n"
@@ -102,8 +119,7 @@ TEST(Listing, FillerTabsFollowTheLongestOperands)
         "00000000\tNOP\t\t\t" + Operands(20) + "\t\t;  c\n"
         "00000000\tNOP\t\t\t" + "\t\t\t\t\t\t;  c\n"
         "00000000\tNOP\t\t\t" + Operands(1) + "\t\t\t\t\t\t\t;  c\n";
-    EXPECT_EQ(Text(listing), expected) << Visible(Text(listing));
-    EXPECT_EQ(listing.MaxOperandsLength(), 21u);
+    EXPECT_EQ(text, expected) << Visible(text);
 }
 
 TEST(Listing, OffsetFieldForSmallNegativeAndHighBases)
@@ -122,9 +138,9 @@ TEST(Listing, OffsetFieldForSmallNegativeAndHighBases)
         {0xFFFFFFFFu, 0, 0x2, "00000001 (00000002)\t"},
     };
     for (const Case& c : cases) {
-        Listing listing(nullptr, Config(false, c.base, c.start));
-        listing.AddLine(c.offset, "NOP", "", "");
-        EXPECT_EQ(Text(listing), std::string(c.field) + "NOP\t\t\t\n") << c.base;
+        EXPECT_EQ(LayOut(nullptr, Config(false, c.base, c.start), {{c.offset, "NOP", "", ""}}),
+                  std::string(c.field) + "NOP\t\t\t\n")
+            << c.base;
     }
 }
 
@@ -134,11 +150,11 @@ TEST(Listing, LabelsShowWhateverTheOrderOfLinesAndAcrossTheTopOfTheAddressSpace)
     LabelTable labels(0xFFFFFFF8u);
     labels.GetOrAddLabel(8);  // key 0
     labels.GetOrAddLabel(4);  // key 0xfffffffc
-    Listing listing(&labels, Config(false));
+    std::vector<Added> lines;
     for (const std::int32_t offset : {0, 4, 8, 12, 4, 0, 8}) {
-        listing.AddLine(offset, "NOP", "", "");
+        lines.push_back({offset, "NOP", "", ""});
     }
-    const std::string text = Text(listing);
+    const std::string text = LayOut(&labels, Config(false), lines);
     EXPECT_EQ(text,
               "00000000\t\t\t\tNOP\t\t\t\n"
               "00000004\tLBL0001:\tNOP\t\t\t\n"
@@ -153,75 +169,26 @@ TEST(Listing, LabelsShowWhateverTheOrderOfLinesAndAcrossTheTopOfTheAddressSpace)
 TEST(Listing, EmptyListingWritesNothing)
 {
     LabelTable labels(0);
-    Listing listing(&labels, Config(true));
-    EXPECT_EQ(Text(listing), "");
+    EXPECT_EQ(LayOut(&labels, Config(true), {}), "");
 }
 
-TEST(Listing, MnemonicTabsAndStoredTexts)
+TEST(Listing, MnemonicTabsAndEmptyTexts)
 {
-    Listing listing(nullptr, Config(false));
-    listing.AddLine(2, "JUMP", "(R5)", "");
-    listing.AddLine(4, "", "", "");
-    EXPECT_EQ(Text(listing), "00000002\tJUMP\t\t(R5)\n00000004\t\t\t\t\n");
-    const ListingLine line = listing.Line(0);
-    EXPECT_EQ(line.offset, 2);
-    EXPECT_EQ(line.mnemonic, "JUMP");
-    EXPECT_EQ(line.operands, "(R5)");
-    EXPECT_EQ(line.comment, "");
+    EXPECT_EQ(LayOut(nullptr, Config(false), {{2, "JUMP", "(R5)", ""}, {4, "", "", ""}}),
+              "00000002\tJUMP\t\t(R5)\n00000004\t\t\t\t\n");
 }
 
-TEST(Listing, ManyLinesSpanStorageBlocks)
+TEST(Listing, LongListingsAreHandedOnInPieces)
 {
-    Listing listing(nullptr, Config(false));
+    std::vector<Added> lines;
     const std::string comment(99, 'c');
-    for (std::int32_t i = 0; i < 300000; ++i) {
-        listing.AddLine(i, "MNEM", std::to_string(i), comment);
+    for (std::int32_t i = 0; i < 30000; ++i) {
+        lines.push_back({i, "MNEM", std::to_string(i), comment});
     }
-    ASSERT_EQ(listing.LineCount(), 300000u);
-    for (const std::int32_t i : {0, 4095, 4096, 4097, 266239, 266240, 266241, 299999}) {
-        const ListingLine line = listing.Line(static_cast<std::size_t>(i));
-        EXPECT_EQ(line.offset, i);
-        EXPECT_EQ(line.operands, std::to_string(i));
-        EXPECT_EQ(line.comment, comment);
-        EXPECT_EQ(line.mnemonic, "MNEM");
-    }
-    std::ostringstream out;
-    ASSERT_TRUE(listing.WriteTo(out));
-    const std::string text = out.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300000);
-    EXPECT_NE(text.find("\tMNEM\t\t299999\t"), std::string::npos);
-}
-
-namespace {
-
-std::string Numbered(int i)
-{
-    std::string name = "M";
-    name += std::to_string(i);
-    return name;
-}
-
-}  // namespace
-
-TEST(Listing, KeepsEveryDistinctMnemonicEvenBeyondTwoHundredFiftyFive)
-{
-    Listing listing(nullptr, Config(false));
-    std::string reused = "SAME";
-    for (int i = 0; i < 600; ++i) {
-        listing.AddLine(i, Numbered(i), "", "");
-        // The same address holding another text is still told apart.
-        reused[0] = static_cast<char>('A' + i % 26);
-        listing.AddLine(i, reused, "op", "c");
-    }
-    listing.AddLine(600, std::string_view{}, "", "");
-    for (int i = 0; i < 600; ++i) {
-        EXPECT_EQ(listing.Line(2 * i).mnemonic, Numbered(i));
-        reused[0] = static_cast<char>('A' + i % 26);
-        EXPECT_EQ(listing.Line(2 * i + 1).mnemonic, reused);
-        EXPECT_EQ(listing.Line(2 * i + 1).operands, "op");
-        EXPECT_EQ(listing.Line(2 * i + 1).comment, "c");
-    }
-    EXPECT_EQ(listing.Line(1200).mnemonic, "");
+    const std::string text = LayOut(nullptr, Config(false), lines);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30000);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "00000000\tMNEM\t\t0\t\t\t;  " + comment + "\n");
+    EXPECT_NE(text.find("0000752f\tMNEM\t\t29999\t\t;  "), std::string::npos);
 }
 
 namespace {
@@ -230,41 +197,61 @@ namespace {
 // the range rule and the end-of-file line without a real instruction set.
 class WordDecoder : public Decoder {
 public:
-    using Decoder::Decoder;
-    void Disassemble(const RunConfig& config) override
+    WordDecoder(LabelTable* labelTable, Listing* listing) : Decoder(labelTable, listing, 2) {}
+    void Hunt(const RunConfig& config) override { BeginRange(config); }
+
+protected:
+    Instruction DecodeAt(std::int64_t offset) const override
     {
-        const std::int64_t end = BeginRange(config);
-        for (std::int64_t offset = config.startOffset; offset < end; offset += 2) {
-            currentOffset = static_cast<std::int32_t>(offset);
-            std::uint16_t word = 0;
-            if (!image.Read16(offset, word)) {
-                AddIncompleteLine(offset);
-                break;
-            }
-            listing->AddLine(currentOffset, "DC.W", std::to_string(word), "");
+        Instruction instruction;
+        instruction.offset = offset;
+        std::uint16_t word = 0;
+        if (image.Read16(offset, word)) {
+            instruction.size = 2;
+            instruction.word = word;
+            instruction.mnemonic = "DC.W";
+            instruction.operandsBound = 5;
+        }
+        return instruction;
+    }
+    void DescribeRow(const Instruction& instruction, std::string_view, LineText* operands,
+                     LineText* comment) const override
+    {
+        if (operands != nullptr) {
+            FormatText(*operands, "%d", {instruction.word});
+        }
+        if (comment != nullptr) {
+            comment->Clear();
         }
     }
-    void Hunt(const RunConfig& config) override { BeginRange(config); }
 };
 
-std::vector<ListingLine> Walk(const std::vector<std::uint8_t>& bytes, std::int32_t start, std::int32_t end,
-                              std::int32_t* rangeLength = nullptr)
+struct Walked {
+    std::int32_t offset;
+    std::string mnemonic;
+    std::string operands;
+    std::string comment;
+};
+
+std::vector<Walked> Walk(const std::vector<std::uint8_t>& bytes, std::int32_t start, std::int32_t end,
+                         std::int32_t* rangeLength = nullptr)
 {
-    static std::vector<std::unique_ptr<Listing>> keep;
     RunConfig config;
     config.image = bytes;
     config.imageSize = static_cast<std::int32_t>(bytes.size());
     config.startOffset = start;
     config.endOffset = end;
-    keep.push_back(std::make_unique<Listing>(nullptr, config));
-    WordDecoder decoder(nullptr, keep.back().get());
+    OutputBuffer out;
+    Listing listing(nullptr, config);
+    listing.WriteTo(out, 0);
+    std::vector<Walked> lines;
+    listing.Observe([&lines](const ListingLine& line) {
+        lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
+    });
+    WordDecoder decoder(nullptr, &listing);
     decoder.Disassemble(config);
     if (rangeLength != nullptr) {
         *rangeLength = decoder.RangeLength();
-    }
-    std::vector<ListingLine> lines;
-    for (std::size_t i = 0; i < keep.back()->LineCount(); ++i) {
-        lines.push_back(keep.back()->Line(i));
     }
     return lines;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Listing.h"
+#include "ListingRun.h"
 #include "RunDriver.h"
 
 extern char** environ;
@@ -60,16 +61,28 @@ Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std:
     config.offsetInComment = offsetInComment;
 
     Decoded result;
-    riduru::RunDecoder(config, hunt, [&result](const Listing& listing) {
-        for (std::size_t i = 0; i < listing.LineCount(); ++i) {
-            const ListingLine line = listing.Line(i);
-            result.lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands),
-                                    std::string(line.comment)});
+    ListingRequest request;
+    request.kind = hunt ? RunKind::Hunt : RunKind::Disassemble;
+    request.observer = [&result](const ListingLine& line) {
+        result.lines.push_back(
+            {line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
+    };
+    StringSink sink;
+    WriteListing(config, request, sink);
+    result.text = sink.text;
+    // The label column: a label and a colon before the first tab.
+    if (!hunt) {
+        std::size_t lineStart = 0;
+        for (const Line& line : result.lines) {
+            // With O, the offset field and its tab come first.
+            const std::size_t labelStart = offsetInComment ? lineStart : result.text.find('\t', lineStart) + 1;
+            const std::size_t tab = result.text.find('\t', labelStart);
+            if (tab > labelStart && result.text[tab - 1] == ':') {
+                result.labels[line.offset] = result.text.substr(labelStart, tab - 1 - labelStart);
+            }
+            lineStart = result.text.find('\n', lineStart) + 1;
         }
-        std::ostringstream text;
-        listing.WriteTo(text);
-        result.text = text.str();
-    });
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,10 +27,12 @@ struct Line {
 };
 std::ostream& operator<<(std::ostream& out, const Line& line);
 
-// The result of a run in process: the lines as added and the listing text.
+// The result of a run in process: the lines as added, the listing text, and
+// the label each labelled line carries (by offset).
 struct Decoded {
     std::vector<Line> lines;
     std::string text;
+    std::map<std::int32_t, std::string> labels;
 };
 
 // Runs the decoder of coreId over bytes (disassembly, or hunt when hunt is

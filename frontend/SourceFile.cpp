@@ -1,0 +1,105 @@
+#include "SourceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "RunError.h"
+
+namespace riduru {
+
+namespace {
+
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace
+
+SourceFile::SourceFile(const char* fileName) : fileName(fileName)
+{
+    fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw RunError("cannot open source file " + Quoted(fileName) + ": " + SystemError(errno));
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw RunError("cannot read source file " + Quoted(fileName) + ": " + SystemError(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw RunError("source file " + Quoted(fileName) + " is not a regular file");
+    }
+    if (info.st_size > kMaxSourceSize) {
+        ::close(fd);
+        throw RunError("source file " + Quoted(fileName) + " is " + std::to_string(info.st_size) +
+                       " bytes; files of 2 GiB or more are not supported");
+    }
+    size = info.st_size;
+    device = info.st_dev;
+    inode = info.st_ino;
+}
+
+SourceFile::~SourceFile()
+{
+    ::close(fd);
+}
+
+bool SourceFile::IsSameFile(const char* path) const
+{
+    struct stat info{};
+    return ::stat(path, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+std::vector<std::uint8_t> SourceFile::Read(std::int64_t from, std::int64_t to) const
+{
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, size);
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(count);
+    } catch (const std::bad_alloc&) {
+        throw RunError("not enough memory to load source file " + Quoted(fileName) + " (" +
+                       std::to_string(count) + " bytes)");
+    }
+    const auto changed = [this] {
+        return RunError("source file " + Quoted(fileName) + " changed while it was read: it no longer holds the " +
+                        std::to_string(size) + " bytes its size says");
+    };
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(from) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw RunError("cannot read source file " + Quoted(fileName) + ": " + SystemError(errno));
+        }
+        if (got == 0) {
+            throw changed();
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    // Nothing may lie beyond the size: a file whose size says nothing of its
+    // contents (files under /proc report 0) would be listed short.
+    std::uint8_t beyond = 0;
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, &beyond, 1, static_cast<off_t>(size));
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        throw changed();
+    }
+    return bytes;
+}
+
+}  // namespace riduru

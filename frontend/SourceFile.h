@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace riduru {
+
+// Files of 2 GiB or more are refused before anything is allocated.
+inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
+
+// The source file, open for reading. Only what a run needs of it is read.
+class SourceFile {
+public:
+    // Opens without ever blocking (a FIFO without a writer would) and checks
+    // that the file is a regular file below 2 GiB. Throws RunError.
+    explicit SourceFile(const char* fileName);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    std::int64_t Size() const { return size; }
+    // Whether path names this very file, through any name or link.
+    bool IsSameFile(const char* path) const;
+
+    // The bytes [from, to), to within the size. A file that holds more than
+    // its reported size (files under /proc, a file growing while read) or
+    // less is refused as changed. Throws RunError.
+    std::vector<std::uint8_t> Read(std::int64_t from, std::int64_t to) const;
+
+private:
+    const char* fileName;
+    int fd = -1;
+    std::int64_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+}  // namespace riduru

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Listing.h"
+#include "OutputBuffer.h"
+#include "RunConfig.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+enum class RunKind : std::uint8_t {
+    Disassemble,  // one line per instruction of the range
+    Hunt,         // one line per place that looks like code
+    HuntRegions,  // one line per region of code, from where to where
+};
+
+struct ListingRequest {
+    RunKind kind = RunKind::Disassemble;
+    ListingFormat format = ListingFormat::Text;
+    unsigned threads = 0;  // 0: one per core
+    // Sees every line as it is written; a run with an observer stays on one
+    // thread, so the lines come in order.
+    std::function<void(const ListingLine&)> observer;
+};
+
+// Makes the run's listing in two passes over the image and hands its text to
+// sink in order, piece by piece, as it is made. Pass 1 records the labels and
+// the width of the operands column; pass 2 decodes again and writes each
+// line, in pieces on every core when the range is long. Memory holds the
+// labels and a few pieces of text, never the whole listing.
+void WriteListing(const RunConfig& config, const ListingRequest& request, OutputSink& sink);
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -33,8 +33,8 @@ public:
     // Big-endian 16-bit word at offset; false when the word is not whole.
     bool Read16(std::int64_t offset, std::uint16_t& word) const
     {
-        const auto b = BytesAt(offset, 2);
-        if (b.size() < 2) {
+        const std::uint8_t* b = Whole(offset, 2);
+        if (b == nullptr) {
             return false;
         }
         word = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
@@ -44,8 +44,8 @@ public:
     // 32-bit word at offset in either byte order; false when it is not whole.
     bool Read32(std::int64_t offset, std::uint32_t& word, bool littleEndian = false) const
     {
-        const auto b = BytesAt(offset, 4);
-        if (b.size() < 4) {
+        const std::uint8_t* b = Whole(offset, 4);
+        if (b == nullptr) {
             return false;
         }
         word = littleEndian ? (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) |
@@ -56,6 +56,16 @@ public:
     }
 
 private:
+    // The count bytes at offset when all lie in the window, else null.
+    const std::uint8_t* Whole(std::int64_t offset, std::size_t count) const
+    {
+        const std::int64_t index = offset - origin;
+        if (index < 0 || static_cast<std::uint64_t>(index) + count > bytes.size()) {
+            return nullptr;
+        }
+        return bytes.data() + index;
+    }
+
     std::span<const std::uint8_t> bytes;
     std::int64_t origin = 0;
 };

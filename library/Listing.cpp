@@ -1,9 +1,11 @@
 #include "Listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "LabelTable.h"
+#include "TextFormat.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -11,26 +13,37 @@ namespace {
 
 char* Put(char* out, std::string_view text)
 {
-    if (text.empty()) {
-        return out;  // an empty view may carry no address at all
-    }
-    std::memcpy(out, text.data(), text.size());
+    CopyShort(out, text.data(), text.size());
     return out + text.size();
 }
 
+// Up to 8 tabs in one move (the line's room has more than that to spare),
+// more a block at a time.
 char* PutTabs(char* out, std::size_t count)
 {
-    std::memset(out, '\t', count);
+    for (std::size_t done = 0; done < count; done += 8) {
+        std::memcpy(out + done, "\t\t\t\t\t\t\t\t", 8);
+    }
     return out + count;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Two hexadecimal digits for every byte value.
+constexpr std::array<char, 512> kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = kHexDigits[i >> 4];
+        pairs[2 * i + 1] = kHexDigits[i & 0xF];
+    }
+    return pairs;
+}();
+
 char* PutHex8(char* out, std::uint32_t value)
 {
-    for (int i = 7; i >= 0; --i) {
-        out[i] = kHexDigits[value & 0xF];
-        value >>= 4;
+    for (int i = 3; i >= 0; --i) {
+        std::memcpy(out + 2 * i, &kHexPairs[2 * (value & 0xFF)], 2);
+        value >>= 8;
     }
     return out + 8;
 }
@@ -105,9 +118,14 @@ void Listing::AddLine(std::int32_t offset, std::string_view mnemonic, std::strin
 void Listing::AddLine(const ListingLine& given)
 {
     ListingLine line = given;
-    line.mnemonic = line.mnemonic.substr(0, kMaxTextLength);
-    line.operands = line.operands.substr(0, kMaxTextLength);
-    line.comment = line.comment.substr(0, kMaxTextLength);
+    const auto keep = [](std::string_view& text) {
+        if (text.size() > kMaxTextLength) {
+            text = text.substr(0, kMaxTextLength);
+        }
+    };
+    keep(line.mnemonic);
+    keep(line.operands);
+    keep(line.comment);
     ++lineCount;
     if (out == nullptr) {
         MeasureOperands(line.operands.size());

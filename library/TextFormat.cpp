@@ -40,8 +40,9 @@ constexpr FormatArg kMissing{std::int64_t{0}};
 
 namespace detail {
 
-// One conversion of a format text, filled with its value.
-void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
+// A conversion with a width wider than the room for one: filled a character
+// at a time, cut at the end of the buffer.
+void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
 {
     char digits[24];
     char* const digitsEnd = digits + sizeof digits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -71,8 +72,30 @@ public:
         }
     }
 
+    // A literal of up to 8 bytes, packed first byte lowest, in one move.
+    void AppendPacked(std::uint64_t packed, std::size_t count)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            __builtin_memcpy(Tail(), &packed, 8);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                Tail()[i] = static_cast<char>(packed >> (8 * i));
+            }
+        }
+        Commit(count);
+    }
+
+    // A converted value is written in place: up to kConversionRoom bytes at
+    // Tail(), of which Commit keeps what fits below the cut.
+    static constexpr std::size_t kConversionRoom = 48;
+    char* Tail() { return data.data() + length; }
+    void Commit(std::size_t count)
+    {
+        length = length + count < kLineTextCapacity - 1 ? length + count : kLineTextCapacity - 1;
+    }
+
 private:
-    std::array<char, kLineTextCapacity> data;  // only [0, length) is ever read
+    std::array<char, kLineTextCapacity - 1 + kConversionRoom> data;  // only [0, length) is ever read
     std::size_t length = 0;
 };
 
@@ -104,6 +127,7 @@ public:
         bool zeroPad = false;
         std::uint8_t start = 0;   // a literal's place in the text
         std::uint8_t length = 0;
+        std::uint64_t packed = 0;  // a literal of up to 8 bytes, first byte lowest
     };
     static constexpr std::size_t kMaxPieces = 16;
 
@@ -156,8 +180,11 @@ private:
 
     constexpr bool AddLiteral(std::size_t start, std::size_t length)
     {
-        return length == 0 || AddPiece({Kind::Literal, 0, false, static_cast<std::uint8_t>(start),
-                                        static_cast<std::uint8_t>(length)});
+        Piece piece{Kind::Literal, 0, false, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(length)};
+        for (std::size_t i = 0; i < length && i < 8; ++i) {
+            piece.packed |= std::uint64_t{static_cast<unsigned char>(text[start + i])} << (8 * i);
+        }
+        return length == 0 || AddPiece(piece);
     }
 
     constexpr void Parse()
@@ -224,8 +251,95 @@ private:
 };
 
 namespace detail {
-void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value);
+
+void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value);
+
+// One conversion of a format text, filled with its value, written in place.
+inline void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
+{
+    constexpr std::size_t kWidestPad = 32;
+    if (piece.width > kWidestPad) {
+        AppendWide(out, piece, value);
+        return;
+    }
+    char digits[12];
+    std::size_t count = 0;
+    bool negative = false;
+    switch (piece.kind) {
+    case ParsedFormat::Kind::Decimal: {
+        const auto number = static_cast<std::int32_t>(value.number);
+        if (number >= 0 && number < 100 && piece.width == 0) {
+            // Register numbers and the like: one or two digits, no fill.
+            char* to = out.Tail();
+            to[0] = static_cast<char>('0' + number / 10);
+            to[1] = static_cast<char>('0' + number % 10);
+            if (number < 10) {
+                to[0] = to[1];
+            }
+            out.Commit(number < 10 ? 1 : 2);
+            return;
+        }
+        negative = number < 0;
+        std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+        char reversed[10];
+        do {
+            reversed[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            digits[i] = reversed[count - 1 - i];
+        }
+        break;
+    }
+    case ParsedFormat::Kind::Hex: {
+        const auto number = static_cast<std::uint32_t>(value.number);
+        const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(number | 1));
+        count = (bits + 3) / 4;
+        if (piece.zeroPad && count <= piece.width) {
+            // The usual $%04x and %08x: as many digits as the width, written at once.
+            char* to = out.Tail();
+            for (std::size_t i = 0; i < piece.width; ++i) {
+                to[piece.width - 1 - i] = "0123456789abcdef"[i < 8 ? (number >> (4 * i)) & 0xF : 0];
+            }
+            out.Commit(piece.width);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            digits[count - 1 - i] = "0123456789abcdef"[(number >> (4 * i)) & 0xF];
+        }
+        break;
+    }
+    case ParsedFormat::Kind::Char:
+        digits[count++] = static_cast<char>(value.number);
+        break;
+    case ParsedFormat::Kind::Text: {
+        const std::string_view text = value.isText ? value.text : std::string_view{};
+        if (piece.width > text.size()) {
+            out.Append(' ', piece.width - text.size());
+        }
+        out.Append(text);
+        return;
+    }
+    case ParsedFormat::Kind::Literal:
+        return;
+    }
+    const std::size_t used = count + (negative ? 1 : 0);
+    const std::size_t pad = piece.width > used ? piece.width - used : 0;
+    char* to = out.Tail();
+    // The fill is written wide, then the sign and the digits over its end.
+    __builtin_memset(to, piece.zeroPad ? '0' : ' ', kWidestPad);
+    std::size_t written = piece.zeroPad ? 0 : pad;
+    if (negative) {
+        to[written++] = '-';
+    }
+    if (piece.zeroPad) {
+        written += pad;
+    }
+    CopyShort(to + written, digits, count);
+    out.Commit(written + count);
 }
+
+}  // namespace detail
 
 // The same with the values given by value(i), the value of the i-th
 // conversion: a table row's values are made only as the format asks.
@@ -233,14 +347,16 @@ template <typename ValueOf>
 void FormatText(LineText& out, const ParsedFormat& format, const ValueOf& value)
 {
     out.Clear();
-    const std::string_view text = format.Text();
+    const char* const text = format.Text().data();
     std::size_t conversion = 0;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
         const ParsedFormat::Piece& piece = format.PieceAt(i);
-        if (piece.kind == ParsedFormat::Kind::Literal) {
-            out.Append(text.substr(piece.start, piece.length));
-        } else {
+        if (piece.kind != ParsedFormat::Kind::Literal) {
             detail::AppendValue(out, piece, value(conversion++));
+        } else if (piece.length <= 8) {
+            out.AppendPacked(piece.packed, piece.length);
+        } else {
+            out.Append({text + piece.start, piece.length});
         }
     }
 }

@@ -157,3 +157,77 @@ TEST(ParseArguments, HelpAndCoreListPrintWhenMet)
     EXPECT_EQ(parsed.printed, cores);
     EXPECT_TRUE(parsed.valid);
 }
+
+TEST(ParseArguments, LongOptions)
+{
+    struct Case {
+        std::vector<const char*> args;
+        ParseOutcome outcome;
+        std::string printed;  // on standard output
+        std::string error;    // on standard error
+        bool complete = false;
+        bool littleEndian = false;
+        bool jsonLines = false;
+        bool regions = false;
+    };
+    const std::vector<Case> cases = {
+        // Anywhere an option may stand, in either form.
+        {{"--complete", "s", "a.bin", "c", "R3000"}, ParseOutcome::Run, "", "", true},
+        {{"s", "a.bin", "--endian=little", "c", "R3000"}, ParseOutcome::Run, "", "", false, true},
+        {{"s", "a.bin", "c", "R3000", "--endian", "little"}, ParseOutcome::Run, "", "", false, true},
+        {{"s", "a.bin", "c", "R3000", "--endian", "little", "--endian=big"}, ParseOutcome::Run, "", ""},
+        {{"--format=jsonl", "s", "a.bin", "c", "JRISCG", "H", "--regions"}, ParseOutcome::Run, "", "", false, false, true,
+         true},
+        {{"s", "a.bin", "c", "R3000", "--format", "text"}, ParseOutcome::Run, "", ""},
+        // After a classic value option, a "--" text is its value.
+        {{"s", "--complete", "c", "R3000"}, ParseOutcome::Run, "", ""},
+        // An unknown long option is an unrecognised command: parsing stops there.
+        {{"s", "a.bin", "c", "R3000", "--colour", "--complete"}, ParseOutcome::Run, "ERROR: Unrecognised command: --colour",
+         ""},
+        {{"s", "a.bin", "c", "R3000", "--", "--complete"}, ParseOutcome::Run, "ERROR: Unrecognised command: --", ""},
+        // Missing or unknown values, and values where none is taken.
+        {{"s", "a.bin", "c", "R3000", "--endian"}, ParseOutcome::Failed, "",
+         "riduru: option --endian needs a value: big|little\n"},
+        {{"--endian=middle", "s", "a.bin"}, ParseOutcome::Failed, "",
+         "riduru: option --endian does not know the value 'middle': big|little\n"},
+        {{"--format", "xml"}, ParseOutcome::Failed, "", "riduru: option --format does not know the value 'xml': text|jsonl\n"},
+        {{"--complete=yes"}, ParseOutcome::Failed, "", "riduru: option --complete takes no value\n"},
+        {{"--version", "s", "a.bin"}, ParseOutcome::Finished, "Riduru Disassembler V00.00.04  Lib V00.00.10\n", ""},
+    };
+    for (const Case& c : cases) {
+        ResetSettings();
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "riduru");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const ParseOutcome outcome = ParseArguments(static_cast<int>(args.size()), args.data());
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string error = testing::internal::GetCapturedStderr();
+        const std::string where = c.args.empty() ? "" : c.args.back();
+        EXPECT_EQ(outcome, c.outcome) << where;
+        EXPECT_EQ(printed, c.printed) << where;
+        EXPECT_EQ(error, c.error) << where;
+        EXPECT_EQ(settings.complete, c.complete) << where;
+        EXPECT_EQ(settings.littleEndian, c.littleEndian) << where;
+        EXPECT_EQ(settings.jsonLines, c.jsonLines) << where;
+        EXPECT_EQ(settings.regions, c.regions) << where;
+    }
+    ResetSettings();
+    std::vector<const char*> args{"riduru", "s", "--complete", "c", "R3000"};
+    ParseArguments(static_cast<int>(args.size()), args.data());
+    EXPECT_STREQ(settings.sourceFileName, "--complete");
+}
+
+TEST(ParseArguments, LongHelpEndsWithTheLongOptions)
+{
+    ResetSettings();
+    std::vector<const char*> args{"riduru", "s", "a.bin", "--help", "c", "R3000"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ParseArguments(static_cast<int>(args.size()), args.data()), ParseOutcome::Finished);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Riduru Disassembler\n"), 0u);
+    EXPECT_NE(printed.find("\th \t\t\tShow this help\nLong options:\n\t--help\t\t\t"), std::string::npos) << Visible(printed);
+    EXPECT_NE(printed.find("\t--endian=big|little\t\t\t"), std::string::npos);
+    EXPECT_EQ(printed.find("INVALID"), std::string::npos);
+    EXPECT_EQ(settings.coreId, -1) << "nothing after --help is parsed";
+}

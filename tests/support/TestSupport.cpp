@@ -48,6 +48,36 @@ std::ostream& operator<<(std::ostream& out, const Line& line)
                << "\", \"" << Visible(line.comment) << "\"}";
 }
 
+Decoded Run(const RunConfig& config, RunKind kind, ListingFormat format)
+{
+    Decoded result;
+    ListingRequest request;
+    request.kind = kind;
+    request.format = format;
+    request.observer = [&result](const ListingLine& line) {
+        result.lines.push_back(
+            {line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
+    };
+    StringSink sink;
+    WriteListing(config, request, sink);
+    result.text = sink.text;
+    if (kind != RunKind::Disassemble || format != ListingFormat::Text) {
+        return result;
+    }
+    // The label column: a label and a colon before the first tab; with O,
+    // the offset field and its tab come first.
+    std::size_t lineStart = 0;
+    for (const Line& line : result.lines) {
+        const std::size_t labelStart = config.offsetInComment ? lineStart : result.text.find('\t', lineStart) + 1;
+        const std::size_t tab = result.text.find('\t', labelStart);
+        if (tab > labelStart && result.text[tab - 1] == ':') {
+            result.labels[line.offset] = result.text.substr(labelStart, tab - 1 - labelStart);
+        }
+        lineStart = result.text.find('\n', lineStart) + 1;
+    }
+    return result;
+}
+
 Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std::int32_t startOffset,
                std::int32_t endOffset, std::uint32_t baseAddress, bool hunt, bool offsetInComment)
 {
@@ -59,31 +89,7 @@ Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std:
     config.baseAddress = baseAddress;
     config.coreId = coreId;
     config.offsetInComment = offsetInComment;
-
-    Decoded result;
-    ListingRequest request;
-    request.kind = hunt ? RunKind::Hunt : RunKind::Disassemble;
-    request.observer = [&result](const ListingLine& line) {
-        result.lines.push_back(
-            {line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
-    };
-    StringSink sink;
-    WriteListing(config, request, sink);
-    result.text = sink.text;
-    // The label column: a label and a colon before the first tab.
-    if (!hunt) {
-        std::size_t lineStart = 0;
-        for (const Line& line : result.lines) {
-            // With O, the offset field and its tab come first.
-            const std::size_t labelStart = offsetInComment ? lineStart : result.text.find('\t', lineStart) + 1;
-            const std::size_t tab = result.text.find('\t', labelStart);
-            if (tab > labelStart && result.text[tab - 1] == ':') {
-                result.labels[line.offset] = result.text.substr(labelStart, tab - 1 - labelStart);
-            }
-            lineStart = result.text.find('\n', lineStart) + 1;
-        }
-    }
-    return result;
+    return Run(config, hunt ? RunKind::Hunt : RunKind::Disassemble);
 }
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
@@ -125,6 +131,12 @@ std::string ReadFile(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path)
+{
+    const std::string text = ReadFile(path);
+    return {text.begin(), text.end()};
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes)

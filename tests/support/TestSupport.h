@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ListingRun.h"
 #include "RunConfig.h"
 
 namespace riduru_test {
@@ -35,6 +36,12 @@ struct Decoded {
     std::map<std::int32_t, std::string> labels;
 };
 
+// Runs a whole listing of config in process, exactly as the run driver
+// would, and collects what it wrote.
+Decoded Run(const VEDURIZEDUDIVOZIVO::RunConfig& config,
+            VEDURIZEDUDIVOZIVO::RunKind kind = VEDURIZEDUDIVOZIVO::RunKind::Disassemble,
+            VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text);
+
 // Runs the decoder of coreId over bytes (disassembly, or hunt when hunt is
 // true) with the given offsets and base, exactly as the run driver would.
 Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std::int32_t startOffset = 0,
@@ -59,6 +66,7 @@ Outcome RunRiduru(const std::vector<std::string>& args, const std::filesystem::p
 std::filesystem::path MakeTempDir();
 
 std::string ReadFile(const std::filesystem::path& path);
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -1,0 +1,267 @@
+// The machine-readable listing, field by field against the text listing of
+// the same run.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LabelTable.h"
+#include "Listing.h"
+#include "ListingRun.h"
+#include "TestSupport.h"
+
+using namespace VEDURIZEDUDIVOZIVO;
+using riduru_test::Visible;
+
+namespace {
+
+// A JSON value of the kinds a listing line holds.
+struct Json {
+    enum class Kind { Null, Number, String, Object } kind = Kind::Null;
+    std::uint64_t number = 0;
+    std::string text;
+    std::map<std::string, Json> fields;
+    std::vector<std::string> order;  // field names as written
+
+    bool Has(const std::string& name) const { return fields.count(name) != 0; }
+    const Json& operator[](const std::string& name) const { return fields.at(name); }
+};
+
+// A strict reader of one object: no blanks, strings with RFC 8259 escapes.
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : text(text) {}
+
+    std::optional<Json> Document()
+    {
+        auto value = Value();
+        return value && at == text.size() ? value : std::nullopt;
+    }
+
+private:
+    std::optional<Json> Value()
+    {
+        Json value;
+        if (Take("null")) {
+            return value;
+        }
+        if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value.kind = Json::Kind::Number;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                value.number = value.number * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+            }
+            return value;
+        }
+        if (at < text.size() && text[at] == '"') {
+            value.kind = Json::Kind::String;
+            return String(value.text) ? std::optional(value) : std::nullopt;
+        }
+        if (!Take("{")) {
+            return std::nullopt;
+        }
+        value.kind = Json::Kind::Object;
+        while (!Take("}")) {
+            std::string name;
+            if ((!value.order.empty() && !Take(",")) || !String(name) || !Take(":")) {
+                return std::nullopt;
+            }
+            auto field = Value();
+            if (!field || value.fields.count(name) != 0) {
+                return std::nullopt;
+            }
+            value.order.push_back(name);
+            value.fields[name] = *field;
+        }
+        return value;
+    }
+
+    bool String(std::string& out)
+    {
+        if (!Take("\"")) {
+            return false;
+        }
+        while (at < text.size() && text[at] != '"') {
+            const char c = text[at++];
+            if (static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at >= text.size()) {
+                return false;
+            }
+            const char escaped = text[at++];
+            if (escaped == 'u' && at + 4 <= text.size()) {
+                out += static_cast<char>(std::stoi(std::string(text.substr(at, 4)), nullptr, 16));
+                at += 4;
+            } else if (escaped == '"' || escaped == '\\' || escaped == '/') {
+                out += escaped;
+            } else {
+                return false;
+            }
+        }
+        return Take("\"");
+    }
+
+    bool Take(std::string_view token)
+    {
+        if (text.substr(at, token.size()) != token) {
+            return false;
+        }
+        at += token.size();
+        return true;
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+};
+
+std::vector<Json> Objects(const std::string& text)
+{
+    std::vector<Json> objects;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "the last line ends in a line feed";
+        const auto object = JsonReader(std::string_view(text).substr(start, end - start)).Document();
+        EXPECT_TRUE(object.has_value()) << Visible(text.substr(start, end - start));
+        if (object) {
+            objects.push_back(*object);
+        }
+        start = end + 1;
+    }
+    return objects;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    const char* sample;
+    std::int32_t coreId;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::uint32_t base = 0;
+    std::size_t cut = 0;  // bytes dropped from the end of the file
+};
+
+}  // namespace
+
+TEST(JsonLines, EveryFieldAgreesWithTheTextListing)
+{
+    const Case cases[] = {
+        {"R3000 at the reset vector", "r3000-boot.bin", 0, 0, 0, 0xBFC00000u},
+        {"R3000 from 0x10, jumps outside the range", "r3000-boot.bin", 0, 0x10, 0x60, 0xBFC00010u},
+        {"R3000 without a base, a cut word at the end", "r3000-boot.bin", 0, 0, 0, 0, 2},
+        {"GPU routine in a cartridge", "jaguar-cart.bin", 1, 0x20, 0x58, 0xF03000u},
+        {"GPU whole cartridge, a word cut by the end", "jaguar-cart.bin", 1, 0, 0, 0, 3},
+        {"DSP", "jaguar-dsp.bin", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = riduru_test::ReadFileBytes(std::filesystem::path(RIDURU_SOURCE_DIR) / "samples" / c.sample);
+        bytes.resize(bytes.size() - c.cut);
+        RunConfig config;
+        config.image = bytes;
+        config.imageSize = static_cast<std::int32_t>(bytes.size());
+        config.startOffset = c.start;
+        config.endOffset = c.end;
+        config.baseAddress = c.base;
+        config.coreId = c.coreId;
+        const auto text = riduru_test::Run(config);
+        const auto objects = Objects(riduru_test::Run(config, RunKind::Disassemble, ListingFormat::JsonLines).text);
+        ASSERT_EQ(objects.size(), text.lines.size());
+        std::map<std::uint32_t, std::string> labelAt;  // by shown address
+        for (const auto& [offset, label] : text.labels) {
+            labelAt[config.AddressOf(offset)] = label;
+        }
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const Json& object = objects[i];
+            const riduru_test::Line& line = text.lines[i];
+            SCOPED_TRACE(line.offset);
+            const std::vector<std::string> order{"offset", "address", "bytes", "label", "mnemonic", "operands", "comment"};
+            EXPECT_EQ(std::vector<std::string>(object.order.begin(), object.order.begin() + 7), order);
+            EXPECT_EQ(object["offset"].number, static_cast<std::uint64_t>(line.offset));
+            EXPECT_EQ(object["address"].number, config.AddressOf(line.offset));
+            // The bytes of the instruction as they stand in the file: up to
+            // the next line, or all that is left at a DC.B line.
+            const std::size_t next = i + 1 < objects.size() ? static_cast<std::size_t>(text.lines[i + 1].offset)
+                                     : line.mnemonic == "DC.B" ? bytes.size()
+                                     : static_cast<std::size_t>(line.offset) + (c.coreId == 0 ? 4 : line.mnemonic == "MOVEI" ? 6 : 2);
+            EXPECT_EQ(object["bytes"].text,
+                      Hex(std::span(bytes).subspan(static_cast<std::size_t>(line.offset), next - static_cast<std::size_t>(line.offset))));
+            const auto own = text.labels.find(line.offset);
+            if (own == text.labels.end()) {
+                EXPECT_EQ(object["label"].kind, Json::Kind::Null);
+            } else {
+                EXPECT_EQ(object["label"].text, own->second);
+            }
+            EXPECT_EQ(object["mnemonic"].text, line.mnemonic);
+            EXPECT_EQ(object["operands"].text, line.operands);
+            EXPECT_EQ(object["comment"].text, line.comment);
+            const std::size_t named = line.operands.rfind("LBL");
+            ASSERT_EQ(object.Has("target"), named != std::string::npos);
+            if (named != std::string::npos) {
+                const Json& target = object["target"];
+                EXPECT_EQ(target["label"].text, line.operands.substr(named));
+                // The target's line, when listed, carries that label.
+                const auto listed = labelAt.find(static_cast<std::uint32_t>(target["address"].number));
+                if (listed != labelAt.end()) {
+                    EXPECT_EQ(listed->second, target["label"].text);
+                }
+            }
+        }
+    }
+}
+
+TEST(JsonLines, HuntCandidatesCarryTheirFields)
+{
+    const auto bytes = riduru_test::ReadFileBytes(std::filesystem::path(RIDURU_SOURCE_DIR) / "samples" / "jaguar-cart.bin");
+    RunConfig config;
+    config.image = bytes;
+    config.imageSize = static_cast<std::int32_t>(bytes.size());
+    config.coreId = 1;
+    const auto text = riduru_test::Run(config, RunKind::Hunt);
+    const auto objects = Objects(riduru_test::Run(config, RunKind::Hunt, ListingFormat::JsonLines).text);
+    ASSERT_EQ(objects.size(), text.lines.size());
+    ASSERT_FALSE(objects.empty());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i].order, (std::vector<std::string>{"offset", "address", "bytes", "mnemonic", "operands", "comment"}));
+        EXPECT_EQ(objects[i]["offset"].number, static_cast<std::uint64_t>(text.lines[i].offset));
+        EXPECT_EQ(objects[i]["bytes"].text,
+                  Hex(std::span(bytes).subspan(static_cast<std::size_t>(text.lines[i].offset), 4)));
+        EXPECT_EQ(objects[i]["mnemonic"].text, "JRISC");
+        EXPECT_EQ(objects[i]["operands"].text, "Possible code for JRISC");
+        EXPECT_EQ(objects[i]["comment"].text, "");
+    }
+}
+
+TEST(JsonLines, TextsAreEscaped)
+{
+    RunConfig config;
+    StringSink sink;
+    OutputBuffer out(&sink);
+    Listing listing(nullptr, config, ListingFormat::JsonLines);
+    listing.WriteTo(out, 0);
+    listing.AddLine(7, "Q\"", "a\\b", std::string_view("\t\n\x01\x7f\xe9/", 6));
+    out.Flush();
+    EXPECT_EQ(sink.text, "{\"offset\":7,\"address\":7,\"mnemonic\":\"Q\\\"\",\"operands\":\"a\\\\b\","
+                         "\"comment\":\"\\u0009\\u000a\\u0001\\u007f\\u00e9/\"}\n");
+    const auto objects = Objects(sink.text);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["comment"].text, std::string("\t\n\x01\x7f\xe9/"));
+}

@@ -61,3 +61,26 @@ TEST(LargeListing, HashesAreUnchanged)
         EXPECT_EQ(Hex(Fnv1a(text)), c.hash) << c.name << " (" << text.size() << " bytes)";
     }
 }
+
+TEST(LargeListing, AnyNumberOfThreadsWritesTheSameText)
+{
+    const auto r3000 = riduru_bench::R3000Image(1 << 20);
+    VEDURIZEDUDIVOZIVO::RunConfig config;
+    config.image = r3000;
+    config.imageSize = static_cast<std::int32_t>(r3000.size());
+    config.coreId = 0;
+    config.baseAddress = 0x80010000u;
+    config.startOffset = 0x40;
+    std::string first;
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        VEDURIZEDUDIVOZIVO::ListingRequest request;
+        request.threads = threads;
+        VEDURIZEDUDIVOZIVO::StringSink sink;
+        VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
+        if (first.empty()) {
+            first = sink.text;
+        }
+        EXPECT_EQ(sink.text.size(), first.size()) << threads << " threads";
+        EXPECT_TRUE(sink.text == first) << threads << " threads";
+    }
+}

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#ifdef REGION_DEBUG
-#include <cstdio>
-#endif
 
 #include "CodeStatistics.h"
 #include "JagRISCStatistics.h"
@@ -49,15 +46,16 @@ constexpr std::int64_t kStrongRegion = 40 * kBit;
 constexpr std::size_t kMaxGapWords = 128;
 constexpr std::size_t kMaxPaddingWords = 8;
 
-// Code copied into a packed stream (LZ4 and the like keeps long runs of code
+// Code copied into a packed stream (LZ4 and the like keep long runs of code
 // as they are) shows as pieces at both word alignments, a few bytes apart. A
-// region with such pieces close on both sides is taken for part of a stream.
-constexpr std::int64_t kPieceScore = 12 * kBit;
-constexpr std::int64_t kPieceReach = 32;     // bytes between neighbouring pieces
+// piece with pieces of the other alignment close on both sides is taken for
+// part of a stream.
+constexpr std::int64_t kPieceScore = 16 * kBit;
+constexpr std::int64_t kPieceReach = 128;     // bytes between neighbouring pieces
 constexpr std::int64_t kPieceOverlap = 8;    // bytes two pieces of a stream may share
 
 // Confidence: a logistic curve over the region's score in bits.
-constexpr double kEvenScoreBits = 24.0;     // 50 %
+constexpr double kEvenScoreBits = 56.0;     // 50 %
 constexpr double kBitsPerDoubling = 4.0;    // odds double every this many bits
 
 // Variant evidence, GPU positive, in eighths of a bit.
@@ -313,9 +311,6 @@ private:
                 value = std::min(value, kTextWord);
             }
             score[i] = static_cast<std::int16_t>(value);
-#ifdef REGION_DEBUG
-            std::fprintf(stderr, "%06llx %04x op%2u %6.2f\n", static_cast<long long>(words.Offset(i)), word, opcode, value / 8.0);
-#endif
             for (std::size_t j = i + 1; j < i + length; ++j) {
                 flags[j] |= kContinuation;
             }
@@ -428,8 +423,8 @@ private:
 };
 
 // Joins neighbours with only a few fill words between them, and strong
-// neighbours with a little data between them unless they clearly belong to
-// different cores.
+// neighbours with a little data between them (mostly fill or repeated words:
+// variables and buffers) unless they clearly belong to different cores.
 std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& words)
 {
     std::vector<Segment> joined;
@@ -437,11 +432,15 @@ std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& wor
         if (!joined.empty()) {
             Segment& before = joined.back();
             const std::size_t gap = segment.first - before.last;
-            bool padding = gap <= kMaxPaddingWords;
-            for (std::size_t i = before.last; padding && i < segment.first; ++i) {
-                padding = IsFill(words.At(i));
+            std::size_t fills = 0;
+            std::size_t dataLike = 0;
+            for (std::size_t i = before.last; i < segment.first; ++i) {
+                const unsigned word = words.At(i);
+                fills += IsFill(word) ? 1 : 0;
+                dataLike += IsFill(word) || (i >= 1 && word == words.At(i - 1)) || (i >= 2 && word == words.At(i - 2)) ? 1 : 0;
             }
-            const bool strong = before.score >= kStrongRegion && segment.score >= kStrongRegion;
+            const bool padding = gap <= kMaxPaddingWords && fills == gap;
+            const bool strong = before.score >= kStrongRegion && segment.score >= kStrongRegion && 4 * dataLike >= 3 * gap;
             const bool clash = (before.variantEvidence >= 2 * kBit && segment.variantEvidence <= -2 * kBit) ||
                                (before.variantEvidence <= -2 * kBit && segment.variantEvidence >= 2 * kBit);
             if (padding || (strong && gap <= kMaxGapWords && !clash)) {
@@ -461,8 +460,8 @@ struct Piece {
     std::int64_t end;
 };
 
-// Whether pieces of code of either alignment lie close before and close after
-// start..end without being the same code seen at the other alignment.
+// Whether pieces of code of the other alignment lie close before and close
+// after start..end, apart from stretches the two share.
 bool InStream(std::int64_t start, std::int64_t end, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd)
 {
     bool before = false;
@@ -516,7 +515,7 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     std::array<std::vector<Segment>, 2> segments;
     std::vector<Piece> byStart;
     for (std::size_t phase = 0; phase < 2; ++phase) {
-        segments[phase] = Detector(words[phase], statistics).Run();
+        segments[phase] = Join(Detector(words[phase], statistics).Run(), words[phase]);
         for (const Segment& segment : segments[phase]) {
             if (segment.score >= kPieceScore) {
                 byStart.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last)});
@@ -529,13 +528,10 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
 
     std::vector<CodeRegion> found;
     for (std::size_t phase = 0; phase < (options.oddOffsets ? 2U : 1U); ++phase) {
-        std::vector<Segment> kept;
         for (const Segment& segment : segments[phase]) {
-            if (!InStream(words[phase].Offset(segment.first), words[phase].Offset(segment.last), byStart, byEnd)) {
-                kept.push_back(segment);
+            if (InStream(words[phase].Offset(segment.first), words[phase].Offset(segment.last), byStart, byEnd)) {
+                continue;
             }
-        }
-        for (const Segment& segment : Join(kept, words[phase])) {
             const int confidence = Confidence(segment.score);
             if (confidence >= options.minimumConfidence) {
                 found.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last),

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "CodeStatistics.h"
 #include "JagRISCStatistics.h"
@@ -62,6 +64,8 @@ constexpr double kBitsPerDoubling = 4.0;    // odds double every this many bits
 constexpr int kVariantPrior = 12;           // GPU code is the common case
 constexpr int kVariantDecision = 8;         // below this either way: Either
 constexpr int kLearnedVariantCap = 4;
+
+constexpr std::size_t kThreadedSize = 1 << 20;  // bytes from which both alignments run at once
 
 constexpr std::uint8_t kContinuation = 1;   // a MOVEI value word
 constexpr std::uint8_t kText = 2;
@@ -228,7 +232,7 @@ private:
 class Detector {
 public:
     Detector(const Words& words, const CodeStatistics& statistics)
-        : words(words), statistics(statistics), score(words.Count()), flags(words.Count())
+        : words(words), statistics(statistics), score(std::make_unique_for_overwrite<std::int16_t[]>(words.Count())), flags(words.Count())
     {
     }
 
@@ -310,8 +314,9 @@ private:
             if ((flags[i] & kText) != 0) {
                 value = std::min(value, kTextWord);
             }
-            score[i] = static_cast<std::int16_t>(value);
+            score[i] = static_cast<std::int16_t>(std::clamp(value, -32000, 32000));
             for (std::size_t j = i + 1; j < i + length; ++j) {
+                score[j] = 0;
                 flags[j] |= kContinuation;
             }
             previous = opcode;
@@ -418,7 +423,7 @@ private:
 
     const Words& words;
     const CodeStatistics& statistics;
-    std::vector<std::int16_t> score;
+    std::unique_ptr<std::int16_t[]> score;  // of each instruction, 0 on MOVEI value words
     std::vector<std::uint8_t> flags;
 };
 
@@ -514,8 +519,19 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     const std::array<Words, 2> words{Words(bytes, 0), Words(bytes, 1)};
     std::array<std::vector<Segment>, 2> segments;
     std::vector<Piece> byStart;
-    for (std::size_t phase = 0; phase < 2; ++phase) {
+    // The two alignments are independent: the odd one runs on another core.
+    const auto find = [&](std::size_t phase) {
         segments[phase] = Join(Detector(words[phase], statistics).Run(), words[phase]);
+    };
+    if (bytes.size() >= kThreadedSize) {
+        std::thread odd(find, 1);
+        find(0);
+        odd.join();
+    } else {
+        find(0);
+        find(1);
+    }
+    for (std::size_t phase = 0; phase < 2; ++phase) {
         for (const Segment& segment : segments[phase]) {
             if (segment.score >= kPieceScore) {
                 byStart.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last)});

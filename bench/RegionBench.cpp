@@ -10,9 +10,11 @@
 //       --only PREFIX     lay only the images whose name starts with PREFIX
 //       --seeds N         files to build (default 8)
 //       --m68k FILE       68000 code to draw filler from besides the generated code
-//       --show            print every region found
-//   riduru_region_bench --speed MIB
-//       times FindCodeRegions on MIB MiB of generated filler with code laid in
+//       --show            print every region found, and what it overlaps
+//       --dump PREFIX     write each file built to PREFIX<seed>.bin
+//   riduru_region_bench --speed MIB [RUNS]
+//       times FindCodeRegions on MIB MiB of generated filler with code laid in,
+//       RUNS times (default 5): the fastest, median and slowest run
 //
 // Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN"
 // for bench/regions to add up.
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -106,11 +109,13 @@ bool LoadStatistics(const std::string& path, CodeStatistics& statistics)
     for (auto& row : statistics.follow) for (auto& cell : row) take(cell);
     for (auto& row : statistics.rm) for (auto& cell : row) take(cell);
     for (auto& row : statistics.rn) for (auto& cell : row) take(cell);
-    for (auto& cell : statistics.dataflow) take(cell);
+    for (auto& cell : statistics.near) take(cell);
+    for (auto& cell : statistics.echo) take(cell);
     for (auto& cell : statistics.immediate) take(cell);
     for (auto& cell : statistics.jump) take(cell);
     for (auto& cell : statistics.variant) take(cell);
     for (auto& cell : statistics.repeat) take(cell);
+    for (auto& cell : statistics.same) take(cell);
     return ok && at == values.size();
 }
 
@@ -512,7 +517,7 @@ double Percent(std::int64_t part, std::int64_t whole)
     return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
-int Speed(double mebibytes)
+int Speed(double mebibytes, int runs)
 {
     std::mt19937_64 random(64);
     const Bytes none;
@@ -524,11 +529,26 @@ int Speed(double mebibytes)
         filler.Any(bytes, 2 * (16 + filler.Below(32768)));
     }
     bytes.resize(size);
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<CodeRegion> regions = FindCodeRegions(bytes);
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("%.0f MiB in %.3f s (%.1f MiB/s), %zu regions\n", mebibytes, seconds.count(),
-                mebibytes / seconds.count(), regions.size());
+    std::vector<double> times;
+    std::vector<double> processor;
+    std::size_t found = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::clock_t startClock = std::clock();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<CodeRegion> regions = FindCodeRegions(bytes);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        times.push_back(seconds.count());
+        processor.push_back(static_cast<double>(std::clock() - startClock) / CLOCKS_PER_SEC);
+        found = regions.size();
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(processor.begin(), processor.end());
+    // Processor time counts both threads; it varies less than the wall time
+    // when other work shares the machine.
+    std::printf("%.0f MiB: fastest of %d runs %.3f s (%.1f MiB/s), median %.3f s, slowest %.3f s; "
+                "processor time fastest %.3f s; %zu regions\n",
+                mebibytes, runs, times.front(), mebibytes / times.front(), times[times.size() / 2], times.back(),
+                processor.front(), found);
     return 0;
 }
 
@@ -537,12 +557,12 @@ int Speed(double mebibytes)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--speed") {
-        return Speed(std::stod(args[1]));
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "--speed") {
+        return Speed(std::stod(args[1]), args.size() == 3 ? std::max(1, std::stoi(args[2])) : 5);
     }
     if (args.size() < 2) {
         std::cerr << "usage: riduru_region_bench CORPUS TRUTH [--statistics FILE] [--only PREFIX] [--seeds N] "
-                     "[--m68k FILE] [--show]\n       riduru_region_bench --speed MIB\n";
+                     "[--m68k FILE] [--show] [--dump PREFIX]\n       riduru_region_bench --speed MIB [RUNS]\n";
         return 2;
     }
     std::string statisticsPath;
@@ -550,6 +570,7 @@ int main(int argc, char** argv)
     std::string m68kPath;
     int seeds = 8;
     bool show = false;
+    std::string dumpPrefix;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--statistics" && hasValue) {
@@ -562,6 +583,8 @@ int main(int argc, char** argv)
             m68kPath = args[++i];
         } else if (args[i] == "--show") {
             show = true;
+        } else if (args[i] == "--dump" && hasValue) {
+            dumpPrefix = args[++i];
         } else {
             std::cerr << "unknown argument " << args[i] << '\n';
             return 2;
@@ -588,6 +611,10 @@ int main(int argc, char** argv)
         const Bytes bytes = Build(filler, random, images, truth);
         const std::vector<CodeRegion> regions = FindCodeRegions(bytes, options);
         bytesSeen += static_cast<std::int64_t>(bytes.size());
+        if (!dumpPrefix.empty()) {
+            std::ofstream(dumpPrefix + std::to_string(seed) + ".bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
         if (show) {
             std::printf("seed %d, %zu bytes\n", seed, bytes.size());
             for (const Truth& t : truth) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -55,6 +56,11 @@ constexpr std::size_t kMaxPaddingWords = 8;
 constexpr std::int64_t kPieceScore = 16 * kBit;
 constexpr std::int64_t kPieceReach = 128;     // bytes between neighbouring pieces
 constexpr std::int64_t kPieceOverlap = 8;    // bytes two pieces of a stream may share
+constexpr std::int64_t kOverlaidShare = 3;    // pieces of the other alignment cover a third of it, or around it
+
+// Regions of fewer instructions than this need a JR back into them.
+constexpr std::size_t kShortRegion = 64;
+constexpr int kUnprovenConfidence = 25;
 
 // Confidence: a logistic curve over the region's score in bits.
 constexpr double kEvenScoreBits = 56.0;     // 50 %
@@ -67,10 +73,6 @@ constexpr int kLearnedVariantCap = 4;
 
 constexpr std::size_t kThreadedSize = 1 << 20;  // bytes from which both alignments run at once
 
-constexpr std::uint8_t kContinuation = 1;   // a MOVEI value word
-constexpr std::uint8_t kText = 2;
-constexpr std::uint8_t kCodeFromOther = 4;  // Viterbi: best path into code came from data
-constexpr std::uint8_t kDataFromOther = 8;  // Viterbi: best path into data came from code
 
 // Which fields each opcode reads as a register on either core, from the table.
 struct RegisterFields {
@@ -184,6 +186,17 @@ struct Segment {
     std::size_t last;   // exclusive
     std::int64_t score;
     int variantEvidence;
+    std::size_t instructions = 0;
+    std::size_t loops = 0;  // JRs back to an instruction of the segment
+};
+
+// What the walk learns of one instruction.
+struct Scored {
+    std::size_t word;    // index of its first word
+    unsigned length;     // in words: 3 for a MOVEI with its value, else 1
+    int score;           // in eighths of a bit
+    int variant;         // GPU rather than DSP, in eighths of a bit
+    std::size_t loopTo;  // for a JR back to an instruction of the walk, where it lands; else past the end
 };
 
 // The words at one alignment of the bytes.
@@ -203,128 +216,186 @@ public:
         return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
     }
 
-    // Marks words inside runs of printable characters.
-    void MarkText(std::vector<std::uint8_t>& flags) const
-    {
-        const auto printable = [](unsigned byte) { return byte >= 0x20 && byte < 0x7F; };
-        std::size_t run = 0;
-        for (std::size_t i = 0; i <= count; ++i) {
-            const bool text = i < count && printable(At(i) >> 8) && printable(At(i) & 0xFF);
-            if (text) {
-                ++run;
-                continue;
-            }
-            if (run >= kMinimumTextWords) {
-                for (std::size_t j = i - run; j < i; ++j) {
-                    flags[j] |= kText;
-                }
-            }
-            run = 0;
-        }
-    }
-
 private:
     std::span<const std::uint8_t> bytes;
     std::size_t phase;
     std::size_t count;
 };
 
-class Detector {
+constexpr std::array<bool, 256> BuildPrintable()
+{
+    std::array<bool, 256> printable{};
+    for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
+        printable[byte] = true;
+    }
+    return printable;
+}
+
+constexpr std::array<bool, 256> kPrintable = BuildPrintable();
+
+// How many of the eight bytes of packed equal value.
+constexpr std::size_t EqualBytes(std::uint64_t packed, unsigned value)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = packed ^ (0x0101010101010101ULL * value);
+    // The top bit of each byte set where the byte is not zero.
+    const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+    return static_cast<std::size_t>(8 - std::popcount(nonzero));
+}
+
+// Whether one of the four 16-bit parts of packed is value.
+constexpr bool HasWord(std::uint64_t packed, unsigned value)
+{
+    const std::uint64_t x = packed ^ (0x0001000100010001ULL * value);
+    return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+}
+
+// Scores the instructions of the walk from the first word, one after the
+// other, keeping only the little context the scores look back at.
+class Scorer {
 public:
-    Detector(const Words& words, const CodeStatistics& statistics)
-        : words(words), statistics(statistics), score(std::make_unique_for_overwrite<std::int16_t[]>(words.Count())), flags(words.Count())
+    Scorer(const Words& words, const CodeStatistics& statistics) : words(words), statistics(statistics)
     {
+        lastMovei.fill(std::numeric_limits<std::int32_t>::min());
+        lastUse.fill(-1000);
     }
 
-    std::vector<Segment> Run()
+    bool Done() const { return next >= words.Count(); }
+
+    Scored Next()
     {
-        words.MarkText(flags);
-        ScoreWalk();
-        std::vector<Segment> segments = Split();
-        for (Segment& segment : segments) {
-            segment.variantEvidence = VariantEvidence(segment.first, segment.last);
+        const std::size_t count = words.Count();
+        const std::size_t i = next;
+        const unsigned word = words.At(i);
+        const unsigned opcode = word >> 10;
+        const unsigned rm = (word >> 5) & 31;
+        const unsigned rn = word & 31;
+        int value = statistics.opcode[opcode] + statistics.rm[opcode][rm] + statistics.rn[opcode][rn];
+        const unsigned registers = (kRegisterFields.rm[opcode] ? 1U << rm : 0U) |
+                                   (kRegisterFields.rn[opcode] ? 1U << rn : 0U);
+        if (registers != 0) {
+            std::int64_t latest = -1000;
+            for (unsigned set = registers; set != 0; set &= set - 1) {
+                latest = std::max(latest, lastUse[static_cast<unsigned>(std::countr_zero(set))]);
+            }
+            const std::int64_t distance = instruction - latest;
+            value += statistics.near[distance <= CodeStatistics::kNearWindow ? static_cast<std::size_t>(distance) : 0];
+            for (unsigned set = registers; set != 0; set &= set - 1) {
+                lastUse[static_cast<unsigned>(std::countr_zero(set))] = instruction;
+            }
         }
-        return segments;
+        if (i > CodeStatistics::kEchoReach) {
+            value += statistics.echo[Echoes(i, word) ? 1 : 0];
+        }
+        if (instruction > 0) {
+            value += statistics.follow[previous][opcode];
+            if ((previous == kJump || previous == kJr) && (opcode == kJump || opcode == kJr || opcode == kMovei)) {
+                value += kBranchInDelaySlot;
+            }
+        }
+        unsigned length = 1;
+        std::size_t loopTo = std::numeric_limits<std::size_t>::max();
+        int variant = OpcodeVariant(opcode, rm) +
+                      std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
+        if (opcode == kMovei) {
+            if (i + 2 < count) {
+                const std::uint32_t immediate = words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16;
+                value += statistics.immediate[static_cast<std::size_t>(ImmediateClass(immediate))];
+                variant += AddressVariant(immediate);
+                lastMovei[rn] = instruction;
+                length = 3;
+            } else {
+                value += kMoveiCutShort;
+            }
+        } else if (opcode == kJump) {
+            value += statistics.jump[instruction - lastMovei[rm] <= kJumpReach ? 1 : 0];
+        } else if (opcode == kJr) {
+            if (!TargetOnWalk(i, rm)) {
+                value += kTargetInValue;
+            } else if (rm >= 16 && i + rm >= 31) {
+                loopTo = i + rm - 31;  // i + 1 + (rm - 32)
+            }
+        }
+        value += statistics.repeat[highBytes[word >> 8]];
+        if (IsFill(word)) {
+            value = std::min(value, kFillWord);
+            for (std::size_t back = 1; back <= kFillReach && back <= i; ++back) {
+                if (IsFill(words.At(i - back))) {
+                    value = kDataBreak;
+                }
+            }
+        }
+        if (i >= 2 && word == words.At(i - 1) && word == words.At(i - 2)) {
+            value = std::min(value, kRepeatedWord);
+        }
+        if (InText(i, word)) {
+            value = std::min(value, kTextWord);
+        }
+        if (instruction >= CodeStatistics::kSameWindow) {
+            value += statistics.same[EqualBytes(recentOpcodes, opcode)];
+        }
+        recentOpcodes = recentOpcodes << 8 | opcode;
+        previous = opcode;
+        ++instruction;
+        for (std::size_t j = i; j < i + length; ++j) {
+            Pass(j, j > i);
+        }
+        next = i + length;
+        return {i, length, std::clamp(value, -32000, 32000), variant, loopTo};
     }
 
 private:
-    // Scores every instruction on the walk from the first word.
-    void ScoreWalk()
+    // Moves the look-back window past word j.
+    void Pass(std::size_t j, bool continuation)
     {
-        const std::size_t count = words.Count();
-        std::array<std::int64_t, 32> lastMovei;
-        lastMovei.fill(std::numeric_limits<std::int32_t>::min());
-        unsigned previous = 0;
-        unsigned previousRegisters = 0;
-        bool hasPrevious = false;
-        std::int64_t instruction = 0;
-        std::array<std::uint8_t, 256> highBytes{};  // of the words just before
-        std::size_t seen = 0;
-        for (std::size_t i = 0; i < count;) {
-            const unsigned word = words.At(i);
-            const unsigned opcode = word >> 10;
-            const unsigned rm = (word >> 5) & 31;
-            const unsigned rn = word & 31;
-            int value = statistics.opcode[opcode] + statistics.rm[opcode][rm] + statistics.rn[opcode][rn];
-            const unsigned registers = (kRegisterFields.rm[opcode] ? 1U << rm : 0U) |
-                                       (kRegisterFields.rn[opcode] ? 1U << rn : 0U);
-            if (hasPrevious) {
-                value += statistics.follow[previous][opcode];
-                if (registers != 0 && previousRegisters != 0) {
-                    value += statistics.dataflow[(registers & previousRegisters) != 0 ? 1 : 0];
-                }
-                if ((previous == kJump || previous == kJr) &&
-                    (opcode == kJump || opcode == kJr || opcode == kMovei)) {
-                    value += kBranchInDelaySlot;
-                }
-            }
-            std::size_t length = 1;
-            if (opcode == kMovei) {
-                if (i + 2 < count) {
-                    const std::uint32_t immediate = words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16;
-                    value += statistics.immediate[static_cast<std::size_t>(ImmediateClass(immediate))];
-                    lastMovei[rn] = instruction;
-                    length = 3;
-                } else {
-                    value += kMoveiCutShort;
-                }
-            } else if (opcode == kJump) {
-                value += statistics.jump[instruction - lastMovei[rm] <= kJumpReach ? 1 : 0];
-            } else if (opcode == kJr && !TargetOnWalk(i, rm)) {
-                value += kTargetInValue;
-            }
-            for (; seen < i; ++seen) {
-                ++highBytes[words.At(seen) >> 8];
-                if (seen >= CodeStatistics::kRepeatWindow) {
-                    --highBytes[words.At(seen - CodeStatistics::kRepeatWindow) >> 8];
-                }
-            }
-            value += statistics.repeat[highBytes[word >> 8]];
-            if (IsFill(word)) {
-                value = std::min(value, kFillWord);
-                for (std::size_t back = 1; back <= kFillReach && back <= i; ++back) {
-                    if (IsFill(words.At(i - back))) {
-                        value = kDataBreak;
-                    }
-                }
-            }
-            if (i >= 2 && word == words.At(i - 1) && word == words.At(i - 2)) {
-                value = std::min(value, kRepeatedWord);
-            }
-            if ((flags[i] & kText) != 0) {
-                value = std::min(value, kTextWord);
-            }
-            score[i] = static_cast<std::int16_t>(std::clamp(value, -32000, 32000));
-            for (std::size_t j = i + 1; j < i + length; ++j) {
-                score[j] = 0;
-                flags[j] |= kContinuation;
-            }
-            previous = opcode;
-            previousRegisters = registers;
-            hasPrevious = true;
-            ++instruction;
-            i += length;
+        const unsigned whole = words.At(j);
+        recentWords[1] = recentWords[1] << 16 | recentWords[0] >> 48;
+        recentWords[0] = recentWords[0] << 16 | whole;
+        const unsigned high = whole >> 8;
+        const std::size_t slot = j % CodeStatistics::kRepeatWindow;
+        if (j >= CodeStatistics::kRepeatWindow) {
+            --highBytes[recentHigh[slot]];
         }
+        recentHigh[slot] = static_cast<std::uint8_t>(high);
+        ++highBytes[high];
+        continuations = continuations << 1 | (continuation ? 1U : 0U);
+    }
+
+    // Whether the words at i - 1 and i repeat the two words 2 to kEchoReach
+    // words before them. The packed words before rule out most at once.
+    bool Echoes(std::size_t i, unsigned word) const
+    {
+        if (!HasWord(recentWords[0], word) && !HasWord(recentWords[1], word)) {
+            return false;
+        }
+        const unsigned before = words.At(i - 1);
+        for (std::size_t k = 2; k <= CodeStatistics::kEchoReach; ++k) {
+            if (words.At(i - k) == word && words.At(i - 1 - k) == before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the word at i lies in a run of at least kMinimumTextWords
+    // printable words.
+    bool InText(std::size_t i, unsigned word) const
+    {
+        const auto printable = [this](std::size_t j) {
+            const unsigned w = words.At(j);
+            return kPrintable[w >> 8] && kPrintable[w & 0xFF];
+        };
+        if (!kPrintable[word >> 8] || !kPrintable[word & 0xFF]) {
+            return false;
+        }
+        std::size_t run = 1;
+        for (std::size_t j = i; j > 0 && run < kMinimumTextWords && printable(j - 1); --j) {
+            ++run;
+        }
+        for (std::size_t j = i + 1; j < words.Count() && run < kMinimumTextWords && printable(j); ++j) {
+            ++run;
+        }
+        return run >= kMinimumTextWords;
     }
 
     // Whether the target of the JR at index lands on an instruction of the
@@ -338,7 +409,8 @@ private:
         }
         const auto at = static_cast<std::size_t>(target);
         if (at <= index) {
-            return (flags[at] & kContinuation) == 0;
+            // continuations holds one bit per word before index, the nearest lowest.
+            return at == index || ((continuations >> (index - 1 - at)) & 1U) == 0;
         }
         std::size_t walk = index + 1;
         while (walk < at) {
@@ -347,85 +419,123 @@ private:
         return walk == at;
     }
 
-    // The best split into code and data: a two-state Viterbi walk over the
-    // words, switching only on instruction boundaries.
-    std::vector<Segment> Split()
-    {
-        const std::size_t count = words.Count();
-        std::int64_t data = 0;
-        std::int64_t code = -kSwitchCost;
-        for (std::size_t i = 0; i < count; ++i) {
-            if ((flags[i] & kContinuation) != 0) {
-                continue;
-            }
-            const std::int64_t codeFromData = data - kSwitchCost;
-            const std::int64_t dataFromCode = code - kSwitchCost;
-            std::int64_t nextCode = code;
-            if (codeFromData > code) {
-                nextCode = codeFromData;
-                flags[i] |= kCodeFromOther;
-            }
-            std::int64_t nextData = data;
-            if (dataFromCode > data) {
-                nextData = dataFromCode;
-                flags[i] |= kDataFromOther;
-            }
-            code = nextCode + score[i];
-            data = nextData;
-        }
-        std::vector<Segment> segments;
-        bool inCode = code - kSwitchCost > data;
-        std::size_t last = count;
-        for (std::size_t i = count; i-- > 0;) {
-            if ((flags[i] & kContinuation) != 0) {
-                continue;
-            }
-            if (inCode && (flags[i] & kCodeFromOther) != 0) {
-                segments.push_back({i, last, 0, 0});
-                inCode = false;
-            } else if (!inCode && (flags[i] & kDataFromOther) != 0) {
-                inCode = true;
-                last = i;
-            } else if (!inCode) {
-                last = i;
-            }
-        }
-        if (inCode) {
-            segments.push_back({0, last, 0, 0});
-        }
-        std::reverse(segments.begin(), segments.end());
-        for (Segment& segment : segments) {
-            for (std::size_t i = segment.first; i < segment.last; ++i) {
-                segment.score += score[i];
-            }
-        }
-        return segments;
-    }
-
-    int VariantEvidence(std::size_t first, std::size_t last) const
-    {
-        int evidence = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            if ((flags[i] & kContinuation) != 0) {
-                continue;
-            }
-            const unsigned word = words.At(i);
-            const unsigned opcode = word >> 10;
-            const unsigned rm = (word >> 5) & 31;
-            evidence += OpcodeVariant(opcode, rm);
-            evidence += std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
-            if (opcode == kMovei && i + 2 < last) {
-                evidence += AddressVariant(words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16);
-            }
-        }
-        return evidence;
-    }
-
     const Words& words;
     const CodeStatistics& statistics;
-    std::unique_ptr<std::int16_t[]> score;  // of each instruction, 0 on MOVEI value words
-    std::vector<std::uint8_t> flags;
+    std::size_t next = 0;
+    std::int64_t instruction = 0;
+    std::array<std::int64_t, 32> lastMovei;
+    std::array<std::int64_t, 32> lastUse;  // the last instruction naming each register
+    unsigned previous = 0;
+    std::array<std::uint8_t, 256> highBytes{};  // of the kRepeatWindow words before
+    std::array<std::uint8_t, CodeStatistics::kRepeatWindow> recentHigh{};
+    std::uint64_t continuations = 0;  // MOVEI value words among the 64 words before
+    std::array<std::uint64_t, 2> recentWords{};  // the 8 words before, four a number, the last lowest
+    std::uint64_t recentOpcodes = 0;  // of the 8 instructions before, one a byte, the last lowest
 };
+
+// The best split into code and data: a two-state Viterbi walk over the
+// instructions with a cost for every switch. It keeps no array per word:
+// whenever the best paths into both states pass through the same state one
+// instruction back, everything up to there is settled and handed on, so only
+// the short undecided stretch since is kept.
+class Splitter {
+public:
+    void Add(const Scored& scored)
+    {
+        const bool codeFromData = data - kSwitchCost > code;
+        const bool dataFromCode = code - kSwitchCost > data;
+        const std::int64_t nextCode = codeFromData ? data - kSwitchCost : code;
+        const std::int64_t nextData = dataFromCode ? code - kSwitchCost : data;
+        code = nextCode + scored.score;
+        data = nextData;
+        // Both paths come from data (code entered from data, data stayed) or
+        // both from code: the state one instruction back is settled.
+        if (!pending.empty() && codeFromData != dataFromCode) {
+            Settle(codeFromData);
+        }
+        pending.push_back({scored, codeFromData, dataFromCode});
+    }
+
+    std::vector<Segment> Finish()
+    {
+        if (!pending.empty()) {
+            Settle(!(code - kSwitchCost > data));
+        }
+        Close();
+        return std::move(segments);
+    }
+
+private:
+    struct Step {
+        Scored scored;
+        bool codeFromData;
+        bool dataFromCode;
+    };
+
+    // Hands on every pending step, the last of them in data or code as given,
+    // tracing the states of the others back.
+    void Settle(bool lastIsData)
+    {
+        if (pending.size() == 1) {  // the usual case
+            Emit(pending[0].scored, lastIsData);
+            pending.clear();
+            return;
+        }
+        states.resize(pending.size());
+        bool isData = lastIsData;
+        for (std::size_t k = pending.size(); k-- > 0;) {
+            states[k] = isData ? 1 : 0;
+            isData = isData ? !pending[k].dataFromCode : pending[k].codeFromData;
+        }
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            Emit(pending[k].scored, states[k] != 0);
+        }
+        pending.clear();
+    }
+
+    void Emit(const Scored& scored, bool isData)
+    {
+        if (isData) {
+            Close();
+            return;
+        }
+        if (!open) {
+            current = {scored.word, scored.word, 0, 0, 0, 0};
+            open = true;
+        }
+        current.last = scored.word + scored.length;
+        current.score += scored.score;
+        current.variantEvidence += scored.variant;
+        ++current.instructions;
+        current.loops += scored.loopTo >= current.first && scored.loopTo < scored.word ? 1 : 0;
+    }
+
+    void Close()
+    {
+        if (open) {
+            segments.push_back(current);
+            open = false;
+        }
+    }
+
+    std::int64_t data = 0;
+    std::int64_t code = -kSwitchCost;
+    std::vector<Step> pending;
+    std::vector<std::uint8_t> states;
+    bool open = false;
+    Segment current{};
+    std::vector<Segment> segments;
+};
+
+std::vector<Segment> Split(const Words& words, const CodeStatistics& statistics)
+{
+    Scorer scorer(words, statistics);
+    Splitter splitter;
+    while (!scorer.Done()) {
+        splitter.Add(scorer.Next());
+    }
+    return splitter.Finish();
+}
 
 // Joins neighbours with only a few fill words between them, and strong
 // neighbours with a little data between them (mostly fill or repeated words:
@@ -452,6 +562,8 @@ std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& wor
                 before.last = segment.last;
                 before.score += segment.score;
                 before.variantEvidence += segment.variantEvidence;
+                before.instructions += segment.instructions;
+                before.loops += segment.loops;
                 continue;
             }
         }
@@ -463,6 +575,7 @@ std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& wor
 struct Piece {
     std::int64_t start;
     std::int64_t end;
+    std::int64_t score;
 };
 
 // Whether pieces of code of the other alignment lie close before and close
@@ -486,6 +599,34 @@ bool InStream(std::int64_t start, std::int64_t end, const std::vector<Piece>& by
         }
     }
     return false;
+}
+
+// How many bytes of from..to pieces cover, and the scores of those pieces;
+// pieces in order, not overlapping.
+std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, std::int64_t from, std::int64_t to)
+{
+    auto at = std::lower_bound(pieces.begin(), pieces.end(), from,
+                               [](const Piece& piece, std::int64_t value) { return piece.end <= value; });
+    std::int64_t covered = 0;
+    std::int64_t score = 0;
+    for (; at != pieces.end() && at->start < to; ++at) {
+        covered += std::min(at->end, to) - std::max(at->start, from);
+        score += at->score;
+    }
+    return {covered, score};
+}
+
+// Whether code of the other alignment, about as strong, lies all over the
+// segment or around it: real code read a byte off makes only weak pieces,
+// a packed stream holding code makes strong ones at both alignments.
+bool Overlaid(const Piece& segment, const std::vector<Piece>& other)
+{
+    const auto [over, overScore] = Covered(other, segment.start, segment.end);
+    if (kOverlaidShare * over >= segment.end - segment.start && 2 * overScore >= segment.score) {
+        return true;
+    }
+    const auto [around, aroundScore] = Covered(other, segment.start - kPieceReach, segment.end + kPieceReach);
+    return kOverlaidShare * around >= segment.end - segment.start + 2 * kPieceReach && 2 * aroundScore >= segment.score;
 }
 
 int Confidence(std::int64_t score)
@@ -519,9 +660,10 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     const std::array<Words, 2> words{Words(bytes, 0), Words(bytes, 1)};
     std::array<std::vector<Segment>, 2> segments;
     std::vector<Piece> byStart;
+    std::array<std::vector<Piece>, 2> pieces;
     // The two alignments are independent: the odd one runs on another core.
     const auto find = [&](std::size_t phase) {
-        segments[phase] = Join(Detector(words[phase], statistics).Run(), words[phase]);
+        segments[phase] = Join(Split(words[phase], statistics), words[phase]);
     };
     if (bytes.size() >= kThreadedSize) {
         std::thread odd(find, 1);
@@ -534,7 +676,8 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     for (std::size_t phase = 0; phase < 2; ++phase) {
         for (const Segment& segment : segments[phase]) {
             if (segment.score >= kPieceScore) {
-                byStart.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last)});
+                byStart.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last), segment.score});
+                pieces[phase].push_back(byStart.back());
             }
         }
     }
@@ -545,10 +688,19 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     std::vector<CodeRegion> found;
     for (std::size_t phase = 0; phase < (options.oddOffsets ? 2U : 1U); ++phase) {
         for (const Segment& segment : segments[phase]) {
-            if (InStream(words[phase].Offset(segment.first), words[phase].Offset(segment.last), byStart, byEnd)) {
+            const std::int64_t start = words[phase].Offset(segment.first);
+            const std::int64_t end = words[phase].Offset(segment.last);
+            if (InStream(start, end, byStart, byEnd)) {
                 continue;
             }
-            const int confidence = Confidence(segment.score);
+            if (Overlaid({start, end, segment.score}, pieces[1 - phase])) {
+                continue;
+            }
+            // Few instructions say little through their statistics: a short
+            // stretch counts as code only with a loop in it.
+            const bool unproven = segment.instructions < kShortRegion && segment.loops == 0;
+            const int confidence = unproven ? std::min(Confidence(segment.score), kUnprovenConfidence)
+                                            : Confidence(segment.score);
             if (confidence >= options.minimumConfidence) {
                 found.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last),
                                  Decide(segment.variantEvidence), confidence});

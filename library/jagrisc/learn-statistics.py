@@ -20,6 +20,7 @@ Python 3 standard library only.
 
 import argparse
 import math
+import random
 import os
 import sys
 
@@ -34,6 +35,10 @@ KNOWN_DATA = {
 MOVEI, JUMP, JR = 38, 52, 53
 SCALE = 8  # table units per bit
 REPEAT_WINDOW = 8  # words looked back at for a repeated high byte
+NEAR_WINDOW = 8  # instructions looked back at for a shared register
+SAME_WINDOW = 8  # instructions looked back at for the same opcode
+ECHO_REACH = 8  # words looked back at for the same pair of words
+ECHO_BACKGROUND = 0.2  # share of words in arbitrary data that repeat a pair of words so
 
 # Which opcodes read Rn and Rm as registers (the rest read a number, a
 # condition or nothing there). Opcodes whose meaning differs between the
@@ -168,6 +173,44 @@ def registers(opcode, rm, rn):
     return found
 
 
+def echoes(words, i):
+    """Whether words i-1 and i repeat the two words k before, k from 2 to ECHO_REACH."""
+    return any(words[i] == words[i - k] and words[i - 1] == words[i - 1 - k] for k in range(2, ECHO_REACH + 1))
+
+
+def nearness(sequence):
+    """For each instruction that names a register: how many instructions back
+    the nearest one naming one of the same registers is (1 to NEAR_WINDOW), or
+    0 for none that near; None for instructions naming no register."""
+    last_use = {}
+    out = []
+    for index, (opcode, rm, rn, _) in enumerate(sequence):
+        mine = registers(opcode, rm, rn)
+        if mine:
+            distance = min(index - last_use.get(r, -1000) for r in mine)
+            out.append(distance if distance <= NEAR_WINDOW else 0)
+        else:
+            out.append(None)
+        for r in mine:
+            last_use[r] = index
+    return out
+
+
+def nearness_shares(sequences):
+    counts = [0] * (NEAR_WINDOW + 1)
+    for sequence in sequences:
+        for distance in nearness(sequence):
+            if distance is not None:
+                counts[distance] += 1
+    total = sum(counts)
+    return [(c + 0.5) / (total + 0.5 * len(counts)) for c in counts]
+
+
+def random_words(count, seed=1):
+    generator = random.Random(seed)
+    return bytes(generator.getrandbits(8) for _ in range(2 * count))
+
+
 def log2(x):
     return math.log2(x)
 
@@ -188,34 +231,35 @@ def learn(corpus, leave_out):
     rn_count = [[0] * 32 for _ in range(64)]
     variant_count = {"gpu": [0] * 64, "dsp": [0] * 64}
     immediate_count = [0] * len(IMMEDIATE_CLASSES)
-    shared = [0, 0]
     jump_after_movei = [0, 0]
-    all_register_sets = []
     # How many of the eight words before an instruction share its high byte.
     repeat_count = [0] * (REPEAT_WINDOW + 1)
+    # Instructions that repeat, with the word before them, a pair of words
+    # 2 to ECHO_REACH words back.
+    echo_count = [0, 0]
     for variant, run in runs:
         words = [(run[i] << 8) | run[i + 1] for i in range(0, len(run) - 1, 2)]
         i = 0
         while i < len(words):
             if i >= REPEAT_WINDOW:
                 repeat_count[sum(1 for j in range(1, REPEAT_WINDOW + 1) if words[i - j] >> 8 == words[i] >> 8)] += 1
+            if i > ECHO_REACH:
+                echo_count[1 if echoes(words, i) else 0] += 1
             i += 3 if words[i] >> 10 == MOVEI else 1
+    # How many of the instructions before have the same opcode.
+    same_count = [0] * (SAME_WINDOW + 1)
     for variant, sequence in sequences:
         previous = None
         recent_movei = {}
         for index, (opcode, rm, rn, immediate) in enumerate(sequence):
+            if index >= SAME_WINDOW:
+                same_count[sum(1 for j in range(1, SAME_WINDOW + 1) if sequence[index - j][0] == opcode)] += 1
             opcode_count[opcode] += 1
             variant_count[variant][opcode] += 1
             rm_count[opcode][rm] += 1
             rn_count[opcode][rn] += 1
             if previous is not None:
                 pair_count[previous[0]][opcode] += 1
-                mine, theirs = registers(opcode, rm, rn), registers(*previous[:3])
-                if mine and theirs:
-                    shared[1 if mine & theirs else 0] += 1
-            mine = registers(opcode, rm, rn)
-            if mine:
-                all_register_sets.append(mine)
             if immediate is not None:
                 immediate_count[immediate_class(immediate)] += 1
                 recent_movei[rn] = index
@@ -229,8 +273,9 @@ def learn(corpus, leave_out):
     opcode = [quantise(log2(p * 64)) for p in p_opcode]
 
     # Pairs: the share of an opcode after a given one, drawn towards its
-    # overall share by a pseudo-count.
-    pseudo = 24.0
+    # overall share by a pseudo-count. A few thousand instructions tell
+    # little about most of the 4096 pairs, so the pull is strong.
+    pseudo = 96.0
     follow = []
     for prev in range(64):
         row_total = sum(pair_count[prev])
@@ -240,7 +285,8 @@ def learn(corpus, leave_out):
     # Fields: per opcode, drawn towards a prior by the field's kind: the
     # register shares over all opcodes that read a register there, zero where
     # the assemblers leave the field empty, even shares for numbers and
-    # conditions.
+    # conditions. Which registers an opcode works on depends on the program
+    # more than on the opcode, so register fields are pulled hard.
     def field_table(counts, register_set, unused_set):
         register_total = [0] * 32
         for op in register_set:
@@ -250,7 +296,7 @@ def learn(corpus, leave_out):
         table = []
         for op in range(64):
             if op in register_set:
-                prior, strength = register_prior, 12.0
+                prior, strength = register_prior, 48.0
             elif op in unused_set:
                 prior, strength = [0.97] + [0.03 / 31] * 31, 64.0
             else:
@@ -263,20 +309,17 @@ def learn(corpus, leave_out):
     rm = field_table(rm_count, RM_REGISTER, RM_UNUSED)
     rn = field_table(rn_count, RN_REGISTER, RN_UNUSED)
 
-    # Registers shared with the instruction before, against the share two
-    # instructions drawn apart from anywhere in the code would have.
-    sets = all_register_sets
-    chance = 0
-    pairs = 0
-    step = max(1, len(sets) // 400)
-    for a in range(0, len(sets), step):
-        for b in range(0, len(sets), step):
-            if a != b:
-                pairs += 1
-                chance += 1 if sets[a] & sets[b] else 0
-    p_chance = (chance + 1) / (pairs + 2)
-    p_shared = (shared[1] + 1) / (sum(shared) + 2)
-    dataflow = [quantise(log2((1 - p_shared) / (1 - p_chance))), quantise(log2(p_shared / p_chance))]
+    # How near the last instruction naming one of the same registers is:
+    # code works on a few registers at a time; random words name any.
+    code_near = nearness_shares([sequence for _, sequence in sequences])
+    random_near = nearness_shares([list(instructions(random_words(200000)))])
+    near = [quantise(log2(code_near[d] / random_near[d])) for d in range(NEAR_WINDOW + 1)]
+
+    # Tables of records and the unrolled loops of other processors repeat
+    # pairs of words at a short period; code seldom does. Only the repeat is
+    # scored: nearly all bytes of any kind do not repeat so.
+    p_echo = (echo_count[1] + 0.5) / (sum(echo_count) + 1)
+    echo = [0, quantise(log2(p_echo / ECHO_BACKGROUND))]
 
     shares = background_shares()
     immediate_total = sum(immediate_count)
@@ -297,6 +340,15 @@ def learn(corpus, leave_out):
         background = 0.5 * random_share + 0.5 / (REPEAT_WINDOW + 1)
         repeat.append(quantise(log2((repeat_count[c] + 0.5) / (repeat_total + 0.5 * (REPEAT_WINDOW + 1)) / background)))
 
+    # The same against bytes that are half random, half tables of a few
+    # values, where any count is as likely as another.
+    same_total = sum(same_count)
+    same = []
+    for c in range(SAME_WINDOW + 1):
+        random_share = math.comb(SAME_WINDOW, c) * (1 / 64) ** c * (63 / 64) ** (SAME_WINDOW - c)
+        background = 0.5 * random_share + 0.5 / (SAME_WINDOW + 1)
+        same.append(quantise(log2((same_count[c] + 0.5) / (same_total + 0.5 * (SAME_WINDOW + 1)) / background)))
+
     # GPU against DSP by opcode, strongly drawn towards even.
     gpu_total, dsp_total = sum(variant_count["gpu"]), sum(variant_count["dsp"])
     variant = []
@@ -312,15 +364,17 @@ def learn(corpus, leave_out):
         "follow": follow,
         "rm": rm,
         "rn": rn,
-        "dataflow": dataflow,
+        "near": near,
+        "echo": echo,
         "immediate": immediate,
         "jump": jump,
         "variant": variant,
         "repeat": repeat,
+        "same": same,
     }
 
 
-ORDER = ["opcode", "follow", "rm", "rn", "dataflow", "immediate", "jump", "variant", "repeat"]
+ORDER = ["opcode", "follow", "rm", "rn", "near", "echo", "immediate", "jump", "variant", "repeat", "same"]
 
 
 def flat(values):

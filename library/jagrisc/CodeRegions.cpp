@@ -195,7 +195,6 @@ struct Scored {
     std::size_t word;    // index of its first word
     unsigned length;     // in words: 3 for a MOVEI with its value, else 1
     int score;           // in eighths of a bit
-    int variant;         // GPU rather than DSP, in eighths of a bit
     std::size_t loopTo;  // for a JR back to an instruction of the walk, where it lands; else past the end
 };
 
@@ -233,14 +232,33 @@ constexpr std::array<bool, 256> BuildPrintable()
 
 constexpr std::array<bool, 256> kPrintable = BuildPrintable();
 
+// The part of an instruction's score that depends on its word alone (opcode
+// and fields), for every word: one look-up on the walk instead of three.
+class WordScores {
+public:
+    explicit WordScores(const CodeStatistics& statistics) : scores(std::make_unique<std::int16_t[]>(65536))
+    {
+        for (unsigned word = 0; word < 65536; ++word) {
+            const unsigned opcode = word >> 10;
+            scores[word] = static_cast<std::int16_t>(statistics.opcode[opcode] + statistics.rm[opcode][(word >> 5) & 31] +
+                                                     statistics.rn[opcode][word & 31]);
+        }
+    }
+
+    int operator[](unsigned word) const { return scores[word]; }
+
+private:
+    std::unique_ptr<std::int16_t[]> scores;
+};
+
 // How many of the eight bytes of packed equal value.
 constexpr std::size_t EqualBytes(std::uint64_t packed, unsigned value)
 {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     const std::uint64_t x = packed ^ (0x0101010101010101ULL * value);
-    // The top bit of each byte set where the byte is not zero.
-    const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
-    return static_cast<std::size_t>(8 - std::popcount(nonzero));
+    // The top bit of each byte set where the byte is not zero, then summed.
+    const std::uint64_t nonzero = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    return static_cast<std::size_t>(8 - ((nonzero * 0x0101010101010101ULL) >> 56));
 }
 
 // Whether one of the four 16-bit parts of packed is value.
@@ -251,10 +269,12 @@ constexpr bool HasWord(std::uint64_t packed, unsigned value)
 }
 
 // Scores the instructions of the walk from the first word, one after the
-// other, keeping only the little context the scores look back at.
+// other, keeping only the little context the scores look back at, most of it
+// packed in a few numbers.
 class Scorer {
 public:
-    Scorer(const Words& words, const CodeStatistics& statistics) : words(words), statistics(statistics)
+    Scorer(const Words& words, const CodeStatistics& statistics, const WordScores& wordScores)
+        : words(words), statistics(statistics), wordScores(wordScores)
     {
         lastMovei.fill(std::numeric_limits<std::int32_t>::min());
         lastUse.fill(-1000);
@@ -262,7 +282,7 @@ public:
 
     bool Done() const { return next >= words.Count(); }
 
-    Scored Next()
+    [[gnu::always_inline]] Scored Next()
     {
         const std::size_t count = words.Count();
         const std::size_t i = next;
@@ -270,18 +290,18 @@ public:
         const unsigned opcode = word >> 10;
         const unsigned rm = (word >> 5) & 31;
         const unsigned rn = word & 31;
-        int value = statistics.opcode[opcode] + statistics.rm[opcode][rm] + statistics.rn[opcode][rn];
-        const unsigned registers = (kRegisterFields.rm[opcode] ? 1U << rm : 0U) |
-                                   (kRegisterFields.rn[opcode] ? 1U << rn : 0U);
-        if (registers != 0) {
-            std::int64_t latest = -1000;
-            for (unsigned set = registers; set != 0; set &= set - 1) {
-                latest = std::max(latest, lastUse[static_cast<unsigned>(std::countr_zero(set))]);
-            }
+        int value = wordScores[word];
+        const bool rmIsRegister = kRegisterFields.rm[opcode];
+        const bool rnIsRegister = kRegisterFields.rn[opcode];
+        if (rmIsRegister || rnIsRegister) {
+            const std::int64_t latest = std::max(rmIsRegister ? lastUse[rm] : -1000, rnIsRegister ? lastUse[rn] : -1000);
             const std::int64_t distance = instruction - latest;
             value += statistics.near[distance <= CodeStatistics::kNearWindow ? static_cast<std::size_t>(distance) : 0];
-            for (unsigned set = registers; set != 0; set &= set - 1) {
-                lastUse[static_cast<unsigned>(std::countr_zero(set))] = instruction;
+            if (rmIsRegister) {
+                lastUse[rm] = instruction;
+            }
+            if (rnIsRegister) {
+                lastUse[rn] = instruction;
             }
         }
         if (i > CodeStatistics::kEchoReach) {
@@ -293,15 +313,18 @@ public:
                 value += kBranchInDelaySlot;
             }
         }
+        if (instruction >= CodeStatistics::kSameWindow) {
+            value += statistics.same[EqualBytes(recentOpcodes, opcode)];
+        }
+        // Before the eighth word the window holds zeros for the words missing.
+        const std::size_t missing = i < CodeStatistics::kRepeatWindow && (word >> 8) == 0 ? CodeStatistics::kRepeatWindow - i : 0;
+        value += statistics.repeat[EqualBytes(recentHighs, word >> 8) - missing];
         unsigned length = 1;
         std::size_t loopTo = std::numeric_limits<std::size_t>::max();
-        int variant = OpcodeVariant(opcode, rm) +
-                      std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
         if (opcode == kMovei) {
             if (i + 2 < count) {
                 const std::uint32_t immediate = words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16;
                 value += statistics.immediate[static_cast<std::size_t>(ImmediateClass(immediate))];
-                variant += AddressVariant(immediate);
                 lastMovei[rn] = instruction;
                 length = 3;
             } else {
@@ -316,48 +339,34 @@ public:
                 loopTo = i + rm - 31;  // i + 1 + (rm - 32)
             }
         }
-        value += statistics.repeat[highBytes[word >> 8]];
         if (IsFill(word)) {
-            value = std::min(value, kFillWord);
-            for (std::size_t back = 1; back <= kFillReach && back <= i; ++back) {
-                if (IsFill(words.At(i - back))) {
-                    value = kDataBreak;
-                }
-            }
+            value = (recentFills & 7) != 0 ? kDataBreak : std::min(value, kFillWord);
         }
-        if (i >= 2 && word == words.At(i - 1) && word == words.At(i - 2)) {
+        if (i >= 2 && (recentWords[0] & 0xFFFFFFFF) == (word * 0x10001ULL)) {
             value = std::min(value, kRepeatedWord);
         }
         if (InText(i, word)) {
             value = std::min(value, kTextWord);
         }
-        if (instruction >= CodeStatistics::kSameWindow) {
-            value += statistics.same[EqualBytes(recentOpcodes, opcode)];
-        }
         recentOpcodes = recentOpcodes << 8 | opcode;
         previous = opcode;
         ++instruction;
-        for (std::size_t j = i; j < i + length; ++j) {
-            Pass(j, j > i);
+        Pass(word, false);
+        for (std::size_t j = i + 1; j < i + length; ++j) {
+            Pass(words.At(j), true);
         }
         next = i + length;
-        return {i, length, std::clamp(value, -32000, 32000), variant, loopTo};
+        return {i, length, std::clamp(value, -32000, 32000), loopTo};
     }
 
 private:
-    // Moves the look-back window past word j.
-    void Pass(std::size_t j, bool continuation)
+    // Moves the look-back window past a word.
+    void Pass(unsigned word, bool continuation)
     {
-        const unsigned whole = words.At(j);
         recentWords[1] = recentWords[1] << 16 | recentWords[0] >> 48;
-        recentWords[0] = recentWords[0] << 16 | whole;
-        const unsigned high = whole >> 8;
-        const std::size_t slot = j % CodeStatistics::kRepeatWindow;
-        if (j >= CodeStatistics::kRepeatWindow) {
-            --highBytes[recentHigh[slot]];
-        }
-        recentHigh[slot] = static_cast<std::uint8_t>(high);
-        ++highBytes[high];
+        recentWords[0] = recentWords[0] << 16 | word;
+        recentHighs = recentHighs << 8 | word >> 8;
+        recentFills = recentFills << 1 | (IsFill(word) ? 1U : 0U);
         continuations = continuations << 1 | (continuation ? 1U : 0U);
     }
 
@@ -421,17 +430,33 @@ private:
 
     const Words& words;
     const CodeStatistics& statistics;
+    const WordScores& wordScores;
     std::size_t next = 0;
     std::int64_t instruction = 0;
     std::array<std::int64_t, 32> lastMovei;
     std::array<std::int64_t, 32> lastUse;  // the last instruction naming each register
     unsigned previous = 0;
-    std::array<std::uint8_t, 256> highBytes{};  // of the kRepeatWindow words before
-    std::array<std::uint8_t, CodeStatistics::kRepeatWindow> recentHigh{};
-    std::uint64_t continuations = 0;  // MOVEI value words among the 64 words before
-    std::array<std::uint64_t, 2> recentWords{};  // the 8 words before, four a number, the last lowest
+    // Of the words before, the nearest lowest: the last 8 words four to a
+    // number, their high bytes, which were fill words, which MOVEI values.
+    std::array<std::uint64_t, 2> recentWords{};
+    std::uint64_t recentHighs = 0;
+    std::uint64_t recentFills = 0;
+    std::uint64_t continuations = 0;
     std::uint64_t recentOpcodes = 0;  // of the 8 instructions before, one a byte, the last lowest
 };
+
+// How far an instruction speaks for the GPU (positive) or the DSP.
+int InstructionVariant(const Words& words, const CodeStatistics& statistics, const Scored& scored)
+{
+    const unsigned word = words.At(scored.word);
+    const unsigned opcode = word >> 10;
+    int variant = OpcodeVariant(opcode, (word >> 5) & 31) +
+                  std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
+    if (scored.length == 3) {
+        variant += AddressVariant(words.At(scored.word + 1) | static_cast<std::uint32_t>(words.At(scored.word + 2)) << 16);
+    }
+    return variant;
+}
 
 // The best split into code and data: a two-state Viterbi walk over the
 // instructions with a cost for every switch. It keeps no array per word:
@@ -440,6 +465,8 @@ private:
 // the short undecided stretch since is kept.
 class Splitter {
 public:
+    Splitter(const Words& words, const CodeStatistics& statistics) : words(words), statistics(statistics) {}
+
     void Add(const Scored& scored)
     {
         const bool codeFromData = data - kSwitchCost > code;
@@ -450,15 +477,24 @@ public:
         data = nextData;
         // Both paths come from data (code entered from data, data stayed) or
         // both from code: the state one instruction back is settled.
-        if (!pending.empty() && codeFromData != dataFromCode) {
-            Settle(codeFromData);
+        if (hasLast) {
+            if (codeFromData != dataFromCode) {
+                if (undecided.empty()) {  // the usual case
+                    Emit(last.scored, codeFromData);
+                } else {
+                    Settle(codeFromData);
+                }
+            } else {
+                undecided.push_back(last);
+            }
         }
-        pending.push_back({scored, codeFromData, dataFromCode});
+        last = {scored, codeFromData, dataFromCode};
+        hasLast = true;
     }
 
     std::vector<Segment> Finish()
     {
-        if (!pending.empty()) {
+        if (hasLast) {
             Settle(!(code - kSwitchCost > data));
         }
         Close();
@@ -472,31 +508,33 @@ private:
         bool dataFromCode;
     };
 
-    // Hands on every pending step, the last of them in data or code as given,
-    // tracing the states of the others back.
+    // Hands on the last step in data or code as given, and the undecided
+    // ones before it, tracing their states back.
     void Settle(bool lastIsData)
     {
-        if (pending.size() == 1) {  // the usual case
-            Emit(pending[0].scored, lastIsData);
-            pending.clear();
+        if (undecided.empty()) {  // the usual case
+            Emit(last.scored, lastIsData);
             return;
         }
-        states.resize(pending.size());
+        undecided.push_back(last);
+        states.resize(undecided.size());
         bool isData = lastIsData;
-        for (std::size_t k = pending.size(); k-- > 0;) {
+        for (std::size_t k = undecided.size(); k-- > 0;) {
             states[k] = isData ? 1 : 0;
-            isData = isData ? !pending[k].dataFromCode : pending[k].codeFromData;
+            isData = isData ? !undecided[k].dataFromCode : undecided[k].codeFromData;
         }
-        for (std::size_t k = 0; k < pending.size(); ++k) {
-            Emit(pending[k].scored, states[k] != 0);
+        for (std::size_t k = 0; k < undecided.size(); ++k) {
+            Emit(undecided[k].scored, states[k] != 0);
         }
-        pending.clear();
+        undecided.clear();
     }
 
     void Emit(const Scored& scored, bool isData)
     {
         if (isData) {
-            Close();
+            if (open) {
+                Close();
+            }
             return;
         }
         if (!open) {
@@ -505,7 +543,7 @@ private:
         }
         current.last = scored.word + scored.length;
         current.score += scored.score;
-        current.variantEvidence += scored.variant;
+        current.variantEvidence += InstructionVariant(words, statistics, scored);
         ++current.instructions;
         current.loops += scored.loopTo >= current.first && scored.loopTo < scored.word ? 1 : 0;
     }
@@ -518,19 +556,23 @@ private:
         }
     }
 
+    const Words& words;
+    const CodeStatistics& statistics;
     std::int64_t data = 0;
     std::int64_t code = -kSwitchCost;
-    std::vector<Step> pending;
+    Step last{};  // the step just added
+    bool hasLast = false;
+    std::vector<Step> undecided;  // the steps before it not yet settled
     std::vector<std::uint8_t> states;
     bool open = false;
     Segment current{};
     std::vector<Segment> segments;
 };
 
-std::vector<Segment> Split(const Words& words, const CodeStatistics& statistics)
+std::vector<Segment> Split(const Words& words, const CodeStatistics& statistics, const WordScores& wordScores)
 {
-    Scorer scorer(words, statistics);
-    Splitter splitter;
+    Scorer scorer(words, statistics, wordScores);
+    Splitter splitter(words, statistics);
     while (!scorer.Done()) {
         splitter.Add(scorer.Next());
     }
@@ -658,12 +700,13 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
 {
     const CodeStatistics& statistics = options.statistics != nullptr ? *options.statistics : kLearnedStatistics;
     const std::array<Words, 2> words{Words(bytes, 0), Words(bytes, 1)};
+    const WordScores wordScores(statistics);
     std::array<std::vector<Segment>, 2> segments;
     std::vector<Piece> byStart;
     std::array<std::vector<Piece>, 2> pieces;
     // The two alignments are independent: the odd one runs on another core.
     const auto find = [&](std::size_t phase) {
-        segments[phase] = Join(Split(words[phase], statistics), words[phase]);
+        segments[phase] = Join(Split(words[phase], statistics, wordScores), words[phase]);
     };
     if (bytes.size() >= kThreadedSize) {
         std::thread odd(find, 1);

@@ -1,0 +1,646 @@
+// Measures how well FindCodeRegions finds real GPU and DSP code hidden in
+// other bytes: the images of the Jaguar code corpus are laid at random offsets
+// (fixed seeds) among 68000 code, tables, zeros, text and random bytes, and the
+// regions found are compared byte by byte with where the instructions lie.
+//
+//   riduru_region_bench CORPUS TRUTH [options]
+//       CORPUS            the corpus folder (bin/ holds the images)
+//       TRUTH             the code ranges of the images, as learn-statistics.py --truth writes them
+//       --statistics FILE score with these tables (learn-statistics.py --text) instead of the built-in ones
+//       --only PREFIX     lay only the images whose name starts with PREFIX
+//       --seeds N         files to build (default 8)
+//       --m68k FILE       68000 code to draw filler from besides the generated code
+//       --show            print every region found, and what it overlaps
+//       --dump PREFIX     write each file built to PREFIX<seed>.bin
+//   riduru_region_bench --speed MIB [RUNS]
+//       times FindCodeRegions on MIB MiB of generated filler with code laid in,
+//       RUNS times (default 5): the fastest, median and slowest run
+//
+// Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN"
+// for bench/regions to add up.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jagrisc/CodeRegions.h"
+#include "jagrisc/CodeStatistics.h"
+
+namespace {
+
+using namespace VEDURIZEDUDIVOZIVO::jagrisc;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Image {
+    std::string name;
+    Variant variant;
+    Bytes bytes;
+    std::vector<std::pair<std::int64_t, std::int64_t>> code;  // instruction ranges
+};
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << path << '\n';
+        std::exit(2);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<Image> LoadImages(const std::string& corpus, const std::string& truthPath, const std::string& only)
+{
+    std::map<std::string, Image> images;
+    std::ifstream truth(truthPath);
+    std::string name;
+    std::string variant;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    while (truth >> name >> variant >> start >> end) {
+        if (!only.empty() && name.rfind(only, 0) != 0) {
+            continue;
+        }
+        Image& image = images[name];
+        if (image.name.empty()) {
+            image.name = name;
+            image.variant = variant == "gpu" ? Variant::Gpu : Variant::Dsp;
+            image.bytes = ReadFile(corpus + "/bin/" + name);
+        }
+        image.code.emplace_back(start, end);
+    }
+    std::vector<Image> list;
+    for (auto& [key, image] : images) {
+        list.push_back(std::move(image));
+    }
+    if (list.empty()) {
+        std::cerr << "no images\n";
+        std::exit(2);
+    }
+    return list;
+}
+
+bool LoadStatistics(const std::string& path, CodeStatistics& statistics)
+{
+    std::ifstream in(path);
+    std::vector<int> values{std::istream_iterator<int>(in), std::istream_iterator<int>()};
+    std::size_t at = 0;
+    bool ok = true;
+    const auto take = [&](std::int8_t& cell) {
+        if (at < values.size()) {
+            cell = static_cast<std::int8_t>(values[at++]);
+        } else {
+            ok = false;
+        }
+    };
+    for (auto& cell : statistics.opcode) take(cell);
+    for (auto& row : statistics.follow) for (auto& cell : row) take(cell);
+    for (auto& row : statistics.rm) for (auto& cell : row) take(cell);
+    for (auto& row : statistics.rn) for (auto& cell : row) take(cell);
+    for (auto& cell : statistics.near) take(cell);
+    for (auto& cell : statistics.echo) take(cell);
+    for (auto& cell : statistics.immediate) take(cell);
+    for (auto& cell : statistics.jump) take(cell);
+    for (auto& cell : statistics.variant) take(cell);
+    for (auto& cell : statistics.repeat) take(cell);
+    for (auto& cell : statistics.same) take(cell);
+    return ok && at == values.size();
+}
+
+// Filler -------------------------------------------------------------------
+
+class Filler {
+public:
+    Filler(std::mt19937_64& random, const Bytes& m68k) : random(random), m68k(m68k) {}
+
+    unsigned Below(unsigned n) { return static_cast<unsigned>(random() % n); }
+
+    void Word(Bytes& out, unsigned word)
+    {
+        out.push_back(static_cast<std::uint8_t>(word >> 8));
+        out.push_back(static_cast<std::uint8_t>(word));
+    }
+
+    void Long(Bytes& out, std::uint32_t value)
+    {
+        Word(out, value >> 16);
+        Word(out, value & 0xFFFF);
+    }
+
+    // An effective address: mode and register bits, with its extension words.
+    unsigned Address(std::vector<unsigned>& extension, bool allowImmediate, bool longSize)
+    {
+        switch (Below(allowImmediate ? 9 : 8)) {
+        case 0:
+        case 1:
+            return Below(8);  // Dn
+        case 2:
+            return 2 << 3 | Below(8);  // (An)
+        case 3:
+            return 3 << 3 | Below(8);  // (An)+
+        case 4:
+            return 4 << 3 | Below(8);  // -(An)
+        case 5:
+            extension.push_back(Below(4) == 0 ? 0x10000 - 2 * Below(64) : 2 * Below(128));
+            return 5 << 3 | Below(8);  // d16(An)
+        case 6:
+            Push(extension, HardwareLong());
+            return 7 << 3 | 1;  // abs.l
+        case 7:
+            return 1 << 3 | Below(8);  // An
+        default:
+            if (longSize) {
+                const std::uint32_t value = Below(3) == 0 ? Below(65536) : HardwareLong();
+                extension.push_back(value >> 16);
+                extension.push_back(value & 0xFFFF);
+            } else {
+                extension.push_back(Below(2) == 0 ? Below(256) : Below(65536));
+            }
+            return 7 << 3 | 4;  // #imm
+        }
+    }
+
+    static void Push(std::vector<unsigned>& extension, std::uint32_t value)
+    {
+        extension.push_back(value >> 16);
+        extension.push_back(value & 0xFFFF);
+    }
+
+    // Addresses 68000 programs on the machine use: RAM, cartridge, the GPU's
+    // and DSP's registers and local RAM.
+    std::uint32_t HardwareLong()
+    {
+        switch (Below(8)) {
+        case 0:
+            return 0xF02100 + 4 * Below(8);
+        case 1:
+            return 0xF03000 + 2 * Below(2048);
+        case 2:
+            return 0xF1A100 + 4 * Below(16);
+        case 3:
+            return 0xF1B000 + 2 * Below(4096);
+        case 4:
+            return 0x800000 + 2 * Below(0x100000);
+        case 5:
+            return 0xF00000 + 2 * Below(0x800);
+        default:
+            return 0x4000 + 2 * Below(0x100000);
+        }
+    }
+
+    void Instruction(Bytes& out)
+    {
+        std::vector<unsigned> extension;
+        unsigned word = 0;
+        const unsigned dn = Below(8);
+        const unsigned an = Below(8);
+        switch (Below(24)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {  // MOVE
+            const unsigned sizes[] = {0x1000, 0x3000, 0x2000};
+            const unsigned size = sizes[Below(3)];
+            const unsigned source = Address(extension, true, size == 0x2000);
+            unsigned destination = Address(extension, false, false);
+            if ((destination >> 3) == 1 && size == 0x1000) {
+                destination = dn;
+            }
+            const unsigned mode = destination >> 3;
+            const unsigned reg = destination & 7;
+            word = size | reg << 9 | mode << 6 | source;
+            break;
+        }
+        case 4:
+            word = 0x7000 | dn << 9 | (Below(3) == 0 ? Below(256) : Below(16));  // MOVEQ
+            break;
+        case 5:
+            word = 0x5000 | (1 + Below(8) % 8) << 9 | Below(2) << 8 | Below(3) << 6 | Address(extension, false, false);
+            break;  // ADDQ, SUBQ
+        case 6:
+        case 7: {  // Bcc
+            const unsigned condition = Below(16);
+            if (Below(3) == 0) {
+                word = 0x6000 | condition << 8;
+                extension.push_back(Below(2) == 0 ? 0x10000 - 2 * Below(200) : 2 * Below(200));
+            } else {
+                word = 0x6000 | condition << 8 | ((Below(2) == 0 ? 256 - 2 * (1 + Below(60)) : 2 * (1 + Below(60))) & 0xFF);
+            }
+            break;
+        }
+        case 8:
+            word = 0x51C8 | dn;  // DBRA
+            extension.push_back(0x10000 - 2 * (2 + Below(40)));
+            break;
+        case 9:
+            word = 0x41E8 | an << 9 | Below(8);  // LEA d16(An)
+            extension.push_back(2 * Below(512));
+            break;
+        case 10:
+            word = 0x41F9 | an << 9;  // LEA abs.l
+            Push(extension, HardwareLong());
+            break;
+        case 11: {  // CMP, CMPI
+            if (Below(2) == 0) {
+                word = 0xB000 | dn << 9 | Below(3) << 6 | Address(extension, true, false);
+            } else {
+                word = 0x0C40 | Address(extension, false, false);
+                extension.insert(extension.begin(), Below(256));
+            }
+            break;
+        }
+        case 12:
+            word = (Below(2) == 0 ? 0x4A40 : 0x4280) | Address(extension, false, false);  // TST, CLR
+            break;
+        case 13: {  // JSR, RTS, JMP
+            const unsigned which = Below(3);
+            if (which == 0) {
+                word = 0x4E75;
+            } else {
+                word = which == 1 ? 0x4EB9 : 0x4EF9;
+                const std::uint32_t target = 0x802000 + 2 * Below(0x8000);
+                extension.push_back(target >> 16);
+                extension.push_back(target & 0xFFFF);
+            }
+            break;
+        }
+        case 14:
+        case 15: {  // ADD, SUB, AND, OR
+            const unsigned bases[] = {0xD000, 0x9000, 0xC000, 0x8000};
+            word = bases[Below(4)] | dn << 9 | Below(3) << 6 | Address(extension, Below(2) == 0, false);
+            break;
+        }
+        case 16:
+            word = 0xE000 | (Below(8)) << 9 | Below(2) << 8 | Below(3) << 6 | Below(4) << 3 | dn;  // shifts
+            break;
+        case 17:
+            word = Below(2) == 0 ? 0x48E7 : 0x4CDF;  // MOVEM
+            extension.push_back(Below(65536) & 0xFFFE);
+            break;
+        case 18:
+            word = (Below(2) == 0 ? 0x4840 : 0x48C0) | dn;  // SWAP, EXT
+            break;
+        case 19: {  // MOVE #imm to a hardware register
+            word = Below(2) == 0 ? 0x33FC : 0x23FC;
+            if (word == 0x23FC) {
+                const std::uint32_t value = HardwareLong();
+                extension.push_back(value >> 16);
+                extension.push_back(value & 0xFFFF);
+            } else {
+                extension.push_back(Below(65536));
+            }
+            const std::uint32_t target = HardwareLong();
+            extension.push_back(target >> 16);
+            extension.push_back(target & 0xFFFF);
+            break;
+        }
+        case 20:
+            word = 0x203C | dn << 9;  // MOVE.L #imm,Dn
+            extension.push_back(Below(2) == 0 ? 0 : Below(65536));
+            extension.push_back(Below(65536));
+            break;
+        case 21:
+            word = 0x0800 | dn;  // BTST #n,Dn
+            extension.push_back(Below(32));
+            break;
+        case 22:
+            word = 0xC0C0 | dn << 9 | Below(8);  // MULU
+            break;
+        default:
+            word = 0x3000 | dn << 9 | 0 << 6 | (5 << 3 | Below(8));  // MOVE.W d16(An),Dn
+            extension.push_back(2 * Below(256));
+            break;
+        }
+        Word(out, word);
+        for (const unsigned e : extension) {
+            Word(out, e & 0xFFFF);
+        }
+    }
+
+    void M68kCode(Bytes& out, std::size_t size)
+    {
+        if (!m68k.empty() && Below(2) == 0) {
+            std::size_t at = 2 * Below(static_cast<unsigned>(m68k.size() / 2));
+            while (size > 0) {
+                out.push_back(m68k[at]);
+                at = (at + 1) % m68k.size();
+                --size;
+            }
+            return;
+        }
+        const std::size_t end = out.size() + size;
+        while (out.size() < end) {
+            Instruction(out);
+        }
+    }
+
+    void Table(Bytes& out, std::size_t size)
+    {
+        const std::size_t end = out.size() + size;
+        const unsigned kind = Below(5);
+        unsigned step = 1 + Below(64);
+        std::uint32_t value = Below(2) == 0 ? 0x802000 + 2 * Below(0x1000) : Below(256);
+        for (std::size_t i = 0; out.size() < end; ++i) {
+            switch (kind) {
+            case 0:  // pointers
+                Long(out, value);
+                value += step * 4;
+                break;
+            case 1:  // a sine table
+                Word(out, static_cast<unsigned>(static_cast<int>(16384 * std::sin(static_cast<double>(i) * 0.0245))) &
+                              0xFFFF);
+                break;
+            case 2:  // small numbers
+                Word(out, Below(step * 8));
+                break;
+            case 3:  // colours
+                Word(out, (Below(256) << 8) | (i * step & 0xFF));
+                break;
+            default:  // records of mixed fields
+                Word(out, static_cast<unsigned>(i));
+                Word(out, Below(320));
+                Long(out, value + static_cast<std::uint32_t>(i) * 16);
+                break;
+            }
+        }
+        out.resize(end);
+    }
+
+    void Text(Bytes& out, std::size_t size)
+    {
+        static const char* const kWords[] = {"the ",  "GAME ", "over ", "press ", "START ", "score ", "level ",
+                                             "Atari ", "music ", "by ",   "player ", "one ",  "two ",   "\n",
+                                             "hi-score ", "Jaguar ", "(c) 1995 ", "loading... ", "Options", "\0"};
+        const std::size_t end = out.size() + size;
+        while (out.size() < end) {
+            const char* word = kWords[Below(std::size(kWords))];
+            const std::size_t length = std::max<std::size_t>(1, std::string_view(word).size());
+            out.insert(out.end(), word, word + length);
+        }
+        out.resize(end);
+    }
+
+    void Random(Bytes& out, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            out.push_back(static_cast<std::uint8_t>(random()));
+        }
+    }
+
+    // One stretch of something that is not GPU or DSP code.
+    void Any(Bytes& out, std::size_t size)
+    {
+        const unsigned kind = Below(6);
+        static const char* const kKinds[] = {"68000", "68000", "table", "zeros", "text", "random"};
+        stretches.push_back({static_cast<std::int64_t>(out.size()), static_cast<std::int64_t>(out.size() + size), kKinds[kind]});
+        switch (kind) {
+        case 0:
+        case 1:
+            M68kCode(out, size);
+            break;
+        case 2:
+            Table(out, size);
+            break;
+        case 3:
+            out.insert(out.end(), size, 0);
+            break;
+        case 4:
+            Text(out, size);
+            break;
+        default:
+            Random(out, size);
+            break;
+        }
+    }
+
+    struct Stretch {
+        std::int64_t start;
+        std::int64_t end;
+        const char* kind;
+    };
+    std::vector<Stretch> stretches;
+
+private:
+    std::mt19937_64& random;
+    const Bytes& m68k;
+};
+
+struct Truth {
+    std::int64_t start;
+    std::int64_t end;
+    Variant variant;
+};
+
+struct Counts {
+    std::int64_t truePositive = 0;
+    std::int64_t falsePositive = 0;
+    std::int64_t falseNegative = 0;
+    std::int64_t variantRight = 0;
+    std::int64_t variantSeen = 0;
+};
+
+// Builds one file: filler with every image laid in once, in random order.
+Bytes Build(Filler& filler, std::mt19937_64& random, const std::vector<Image>& images, std::vector<Truth>& truth)
+{
+    Bytes out;
+    std::vector<std::size_t> order(images.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::shuffle(order.begin(), order.end(), random);
+    for (const std::size_t index : order) {
+        const std::size_t pieces = 1 + filler.Below(4);
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            filler.Any(out, 2 * (16 + filler.Below(4096)));
+        }
+        const Image& image = images[index];
+        const auto base = static_cast<std::int64_t>(out.size());
+        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+        if (out.size() % 2 != 0) {
+            out.push_back(0);
+        }
+        for (const auto& [start, end] : image.code) {
+            truth.push_back({base + start, base + end, image.variant});
+        }
+    }
+    filler.Any(out, 2 * (16 + filler.Below(4096)));
+    return out;
+}
+
+void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& truth, std::size_t size, Counts& counts)
+{
+    std::vector<std::uint8_t> isCode(size, 0);
+    std::vector<std::uint8_t> variant(size, 0);
+    for (const Truth& t : truth) {
+        for (std::int64_t i = t.start; i < t.end; ++i) {
+            isCode[static_cast<std::size_t>(i)] = 1;
+            variant[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(t.variant);
+        }
+    }
+    std::vector<std::uint8_t> found(size, 0);
+    for (const CodeRegion& region : regions) {
+        for (std::int64_t i = region.start; i < region.end; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            found[at] = 1;
+            if (isCode[at]) {
+                ++counts.variantSeen;
+                counts.variantRight += static_cast<std::uint8_t>(region.variant) == variant[at] ? 1 : 0;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        counts.truePositive += isCode[i] && found[i];
+        counts.falsePositive += !isCode[i] && found[i];
+        counts.falseNegative += isCode[i] && !found[i];
+    }
+}
+
+const char* Name(Variant variant)
+{
+    return variant == Variant::Gpu ? "GPU" : variant == Variant::Dsp ? "DSP" : "either";
+}
+
+double Percent(std::int64_t part, std::int64_t whole)
+{
+    return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+int Speed(double mebibytes, int runs)
+{
+    std::mt19937_64 random(64);
+    const Bytes none;
+    Filler filler(random, none);
+    const auto size = static_cast<std::size_t>(mebibytes * 1048576.0);
+    Bytes bytes;
+    bytes.reserve(size + 65536);
+    while (bytes.size() < size) {
+        filler.Any(bytes, 2 * (16 + filler.Below(32768)));
+    }
+    bytes.resize(size);
+    std::vector<double> times;
+    std::vector<double> processor;
+    std::size_t found = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::clock_t startClock = std::clock();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<CodeRegion> regions = FindCodeRegions(bytes);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        times.push_back(seconds.count());
+        processor.push_back(static_cast<double>(std::clock() - startClock) / CLOCKS_PER_SEC);
+        found = regions.size();
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(processor.begin(), processor.end());
+    // Processor time counts both threads; it varies less than the wall time
+    // when other work shares the machine.
+    std::printf("%.0f MiB: fastest of %d runs %.3f s (%.1f MiB/s), median %.3f s, slowest %.3f s; "
+                "processor time fastest %.3f s; %zu regions\n",
+                mebibytes, runs, times.front(), mebibytes / times.front(), times[times.size() / 2], times.back(),
+                processor.front(), found);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "--speed") {
+        return Speed(std::stod(args[1]), args.size() == 3 ? std::max(1, std::stoi(args[2])) : 5);
+    }
+    if (args.size() < 2) {
+        std::cerr << "usage: riduru_region_bench CORPUS TRUTH [--statistics FILE] [--only PREFIX] [--seeds N] "
+                     "[--m68k FILE] [--show] [--dump PREFIX]\n       riduru_region_bench --speed MIB [RUNS]\n";
+        return 2;
+    }
+    std::string statisticsPath;
+    std::string only;
+    std::string m68kPath;
+    int seeds = 8;
+    bool show = false;
+    std::string dumpPrefix;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--statistics" && hasValue) {
+            statisticsPath = args[++i];
+        } else if (args[i] == "--only" && hasValue) {
+            only = args[++i];
+        } else if (args[i] == "--seeds" && hasValue) {
+            seeds = std::stoi(args[++i]);
+        } else if (args[i] == "--m68k" && hasValue) {
+            m68kPath = args[++i];
+        } else if (args[i] == "--show") {
+            show = true;
+        } else if (args[i] == "--dump" && hasValue) {
+            dumpPrefix = args[++i];
+        } else {
+            std::cerr << "unknown argument " << args[i] << '\n';
+            return 2;
+        }
+    }
+    const std::vector<Image> images = LoadImages(args[0], args[1], only);
+    RegionOptions options;
+    CodeStatistics statistics{};
+    if (!statisticsPath.empty()) {
+        if (!LoadStatistics(statisticsPath, statistics)) {
+            std::cerr << "malformed statistics " << statisticsPath << '\n';
+            return 2;
+        }
+        options.statistics = &statistics;
+    }
+    const Bytes m68k = m68kPath.empty() ? Bytes{} : ReadFile(m68kPath);
+
+    Counts counts;
+    std::int64_t bytesSeen = 0;
+    for (int seed = 0; seed < seeds; ++seed) {
+        std::mt19937_64 random(static_cast<std::uint64_t>(seed) * 7919 + 17);
+        std::vector<Truth> truth;
+        Filler filler(random, m68k);
+        const Bytes bytes = Build(filler, random, images, truth);
+        const std::vector<CodeRegion> regions = FindCodeRegions(bytes, options);
+        bytesSeen += static_cast<std::int64_t>(bytes.size());
+        if (!dumpPrefix.empty()) {
+            std::ofstream(dumpPrefix + std::to_string(seed) + ".bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (show) {
+            std::printf("seed %d, %zu bytes\n", seed, bytes.size());
+            for (const Truth& t : truth) {
+                std::printf("  code   %8lld-%8lld %s\n", static_cast<long long>(t.start), static_cast<long long>(t.end),
+                            Name(t.variant));
+            }
+            for (const CodeRegion& r : regions) {
+                const char* kind = "image";
+                for (const auto& stretch : filler.stretches) {
+                    if (r.start < stretch.end && stretch.start < r.end) {
+                        kind = stretch.kind;
+                    }
+                }
+                std::printf("  region %8lld-%8lld %s %d in %s\n", static_cast<long long>(r.start),
+                            static_cast<long long>(r.end), Name(r.variant), r.confidence, kind);
+            }
+        }
+        Score(regions, truth, bytes.size(), counts);
+    }
+    std::printf("%d files, %lld bytes, %zu images each\n", seeds, static_cast<long long>(bytesSeen), images.size());
+    std::printf("recall %.2f %%  precision %.2f %%  variant right %.2f %%\n",
+                Percent(counts.truePositive, counts.truePositive + counts.falseNegative),
+                Percent(counts.truePositive, counts.truePositive + counts.falsePositive),
+                Percent(counts.variantRight, counts.variantSeen));
+    std::printf("counts %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
+                static_cast<long long>(counts.falsePositive), static_cast<long long>(counts.falseNegative),
+                static_cast<long long>(counts.variantRight), static_cast<long long>(counts.variantSeen));
+    return 0;
+}

@@ -1,0 +1,772 @@
+#include "CodeRegions.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "CodeStatistics.h"
+#include "JagRISCStatistics.h"
+#include "JagRISCTable.h"
+
+// Every 16-bit word decodes to some instruction, so the detector weighs
+// evidence instead: each instruction on the walk gets a score, log2 of how much
+// likelier its bytes are as code than as arbitrary data (learned opcode, pair,
+// field and MOVEI value statistics, plus branch checks and penalties for
+// data-like words), and a two-state walk over the words (code, not code) with a
+// cost for every switch picks the best split. Neighbouring strong regions with
+// a little data between them are joined, since GPU and DSP programs keep
+// variables and small tables between their routines.
+
+namespace VEDURIZEDUDIVOZIVO::jagrisc {
+namespace {
+
+constexpr unsigned kMovei = 38;
+constexpr unsigned kJump = 52;
+constexpr unsigned kJr = 53;
+constexpr int kBit = CodeStatistics::kUnitsPerBit;
+
+// Scores are in eighths of a bit.
+constexpr int kSwitchCost = 10 * kBit;      // entering code, and leaving it
+constexpr int kFillWord = -6 * kBit;        // $0000 and $FFFF: cleared or erased memory
+constexpr int kDataBreak = -64 * kBit;      // a second fill word close behind: data for sure
+constexpr std::size_t kFillReach = 3;       // words looked back at for another fill word
+constexpr int kRepeatedWord = -4 * kBit;    // the third of three equal words: a table or a fill
+constexpr int kTextWord = -3 * kBit;        // part of a run of printable characters
+constexpr int kMoveiCutShort = -6 * kBit;   // MOVEI whose value runs past the end
+constexpr int kTargetInValue = -3 * kBit;   // JR into the value words of a MOVEI
+constexpr int kBranchInDelaySlot = -2 * kBit;
+constexpr int kMinimumTextWords = 4;        // printable words in a row that make text
+constexpr std::int64_t kJumpReach = 16;     // instructions between a MOVEI and its JUMP
+
+// Joining: both sides at least this strong, the data between them no longer;
+// or nothing but a few fill words between them.
+constexpr std::int64_t kStrongRegion = 40 * kBit;
+constexpr std::size_t kMaxGapWords = 128;
+constexpr std::size_t kMaxPaddingWords = 8;
+
+// Code copied into a packed stream (LZ4 and the like keep long runs of code
+// as they are) shows as pieces at both word alignments, a few bytes apart. A
+// piece with pieces of the other alignment close on both sides is taken for
+// part of a stream.
+constexpr std::int64_t kPieceScore = 16 * kBit;
+constexpr std::int64_t kPieceReach = 128;     // bytes between neighbouring pieces
+constexpr std::int64_t kPieceOverlap = 8;    // bytes two pieces of a stream may share
+constexpr std::int64_t kOverlaidShare = 3;    // pieces of the other alignment cover a third of it, or around it
+
+// Regions of fewer instructions than this need a JR back into them.
+constexpr std::size_t kShortRegion = 64;
+constexpr int kUnprovenConfidence = 25;
+
+// Confidence: a logistic curve over the region's score in bits.
+constexpr double kEvenScoreBits = 56.0;     // 50 %
+constexpr double kBitsPerDoubling = 4.0;    // odds double every this many bits
+
+// Variant evidence, GPU positive, in eighths of a bit.
+constexpr int kVariantPrior = 12;           // GPU code is the common case
+constexpr int kVariantDecision = 8;         // below this either way: Either
+constexpr int kLearnedVariantCap = 4;
+
+constexpr std::size_t kThreadedSize = 1 << 20;  // bytes from which both alignments run at once
+
+
+// Which fields each opcode reads as a register on either core, from the table.
+struct RegisterFields {
+    std::array<bool, 64> rm{};
+    std::array<bool, 64> rn{};
+};
+
+constexpr RegisterFields BuildRegisterFields()
+{
+    RegisterFields fields;
+    for (unsigned opcode = 0; opcode < 64; ++opcode) {
+        for (const bool isGpu : {true, false}) {
+            for (const unsigned rm : {0U, 1U}) {
+                const Row& row = RowFor(isGpu, opcode, rm);
+                fields.rm[opcode] = fields.rm[opcode] || Uses(row, Value::Rm);
+                fields.rn[opcode] = fields.rn[opcode] || Uses(row, Value::Rn);
+            }
+        }
+    }
+    return fields;
+}
+
+constexpr RegisterFields kRegisterFields = BuildRegisterFields();
+
+// The classes of a MOVEI value, in the order learn-statistics.py counts them.
+constexpr int ImmediateClass(std::uint32_t value)
+{
+    if (value <= 0xFFFF) {
+        return 0;
+    }
+    if (value <= 0x3FFFFF) {
+        return 1;  // DRAM
+    }
+    if (value >= 0xF02000 && value <= 0xF02FFF) {
+        return 2;  // GPU and blitter registers
+    }
+    if (value >= 0xF03000 && value <= 0xF03FFF) {
+        return 3;  // GPU local RAM
+    }
+    if (value >= 0xF00000 && value <= 0xF0FFFF) {
+        return 4;  // the rest of the video chip
+    }
+    if (value >= 0xF1A000 && value <= 0xF1AFFF) {
+        return 5;  // DSP registers
+    }
+    if (value >= 0xF1B000 && value <= 0xF1CFFF) {
+        return 6;  // DSP local RAM
+    }
+    if (value >= 0xF10000 && value <= 0xF1FFFF) {
+        return 7;  // the rest of the sound chip
+    }
+    if (value >= 0xFFFF0000) {
+        return 8;  // small negative numbers
+    }
+    return 9;
+}
+
+// How far a MOVEI value speaks for the GPU (positive) or the DSP: code
+// points at its own local RAM and control registers.
+constexpr int AddressVariant(std::uint32_t value)
+{
+    if (value >= 0xF03000 && value <= 0xF03FFF) {
+        return 3 * kBit;
+    }
+    if (value >= 0xF02100 && value <= 0xF0211F) {
+        return 2 * kBit;  // GPU flags, PC, control
+    }
+    if (value >= 0xF00000 && value <= 0xF0FFFF) {
+        return kBit / 2;  // video, object processor, blitter
+    }
+    if (value >= 0xF1B000 && value <= 0xF1CFFF) {
+        return -3 * kBit;
+    }
+    if (value == 0xF1A114) {
+        return 0;  // DSP control: written by whoever starts and stops the DSP
+    }
+    if (value >= 0xF1A100 && value <= 0xF1A11F) {
+        return -2 * kBit;  // DSP flags, PC
+    }
+    if (value >= 0xF1A120 && value <= 0xF1AFFF) {
+        return -kBit;  // serial sound interface, modulo, divide control
+    }
+    return 0;
+}
+
+// How far one instruction speaks for the GPU (positive) or the DSP, from the
+// five opcodes the cores read differently. The assemblers leave Rm zero where
+// an instruction has no use for it.
+constexpr int OpcodeVariant(unsigned opcode, unsigned rm)
+{
+    switch (opcode) {
+    case 42:  // GPU LOADP (Rm),Rn; DSP SAT32S Rn
+    case 48:  // GPU STOREP Rn,(Rm); DSP MIRROR Rn
+        return rm != 0 ? 2 * kBit : -kBit / 4;
+    case 32:  // GPU SAT8 Rn; DSP SUBQMOD #n,Rn
+        return rm != 0 ? -2 * kBit : kBit / 2;
+    case 63:  // GPU PACK (Rm 0) and UNPACK; DSP ADDQMOD #n,Rn
+        return rm == 0 ? kBit / 2 : (rm == 1 ? kBit / 2 : -kBit);
+    default:
+        return 0;
+    }
+}
+
+constexpr bool IsFill(unsigned word)
+{
+    return word == 0 || word == 0xFFFF;
+}
+
+struct Segment {
+    std::size_t first;  // word index
+    std::size_t last;   // exclusive
+    std::int64_t score;
+    int variantEvidence;
+    std::size_t instructions = 0;
+    std::size_t loops = 0;  // JRs back to an instruction of the segment
+};
+
+// What the walk learns of one instruction.
+struct Scored {
+    std::size_t word;    // index of its first word
+    unsigned length;     // in words: 3 for a MOVEI with its value, else 1
+    int score;           // in eighths of a bit
+    std::size_t loopTo;  // for a JR back to an instruction of the walk, where it lands; else past the end
+};
+
+// The words at one alignment of the bytes.
+class Words {
+public:
+    Words(std::span<const std::uint8_t> bytes, std::size_t phase)
+        : bytes(bytes), phase(phase), count(bytes.size() > phase ? (bytes.size() - phase) / 2 : 0)
+    {
+    }
+
+    std::size_t Count() const { return count; }
+    std::int64_t Offset(std::size_t index) const { return static_cast<std::int64_t>(phase + 2 * index); }
+
+    unsigned At(std::size_t index) const
+    {
+        const std::size_t at = phase + 2 * index;
+        return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
+    }
+
+private:
+    std::span<const std::uint8_t> bytes;
+    std::size_t phase;
+    std::size_t count;
+};
+
+constexpr std::array<bool, 256> BuildPrintable()
+{
+    std::array<bool, 256> printable{};
+    for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
+        printable[byte] = true;
+    }
+    return printable;
+}
+
+constexpr std::array<bool, 256> kPrintable = BuildPrintable();
+
+// The part of an instruction's score that depends on its word alone (opcode
+// and fields), for every word: one look-up on the walk instead of three.
+class WordScores {
+public:
+    explicit WordScores(const CodeStatistics& statistics) : scores(std::make_unique<std::int16_t[]>(65536))
+    {
+        for (unsigned word = 0; word < 65536; ++word) {
+            const unsigned opcode = word >> 10;
+            scores[word] = static_cast<std::int16_t>(statistics.opcode[opcode] + statistics.rm[opcode][(word >> 5) & 31] +
+                                                     statistics.rn[opcode][word & 31]);
+        }
+    }
+
+    int operator[](unsigned word) const { return scores[word]; }
+
+private:
+    std::unique_ptr<std::int16_t[]> scores;
+};
+
+// How many of the eight bytes of packed equal value.
+constexpr std::size_t EqualBytes(std::uint64_t packed, unsigned value)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = packed ^ (0x0101010101010101ULL * value);
+    // The top bit of each byte set where the byte is not zero, then summed.
+    const std::uint64_t nonzero = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    return static_cast<std::size_t>(8 - ((nonzero * 0x0101010101010101ULL) >> 56));
+}
+
+// Whether one of the four 16-bit parts of packed is value.
+constexpr bool HasWord(std::uint64_t packed, unsigned value)
+{
+    const std::uint64_t x = packed ^ (0x0001000100010001ULL * value);
+    return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+}
+
+// Scores the instructions of the walk from the first word, one after the
+// other, keeping only the little context the scores look back at, most of it
+// packed in a few numbers.
+class Scorer {
+public:
+    Scorer(const Words& words, const CodeStatistics& statistics, const WordScores& wordScores)
+        : words(words), statistics(statistics), wordScores(wordScores)
+    {
+        lastMovei.fill(std::numeric_limits<std::int32_t>::min());
+        lastUse.fill(-1000);
+    }
+
+    bool Done() const { return next >= words.Count(); }
+
+    [[gnu::always_inline]] Scored Next()
+    {
+        const std::size_t count = words.Count();
+        const std::size_t i = next;
+        const unsigned word = words.At(i);
+        const unsigned opcode = word >> 10;
+        const unsigned rm = (word >> 5) & 31;
+        const unsigned rn = word & 31;
+        int value = wordScores[word];
+        const bool rmIsRegister = kRegisterFields.rm[opcode];
+        const bool rnIsRegister = kRegisterFields.rn[opcode];
+        if (rmIsRegister || rnIsRegister) {
+            const std::int64_t latest = std::max(rmIsRegister ? lastUse[rm] : -1000, rnIsRegister ? lastUse[rn] : -1000);
+            const std::int64_t distance = instruction - latest;
+            value += statistics.near[distance <= CodeStatistics::kNearWindow ? static_cast<std::size_t>(distance) : 0];
+            if (rmIsRegister) {
+                lastUse[rm] = instruction;
+            }
+            if (rnIsRegister) {
+                lastUse[rn] = instruction;
+            }
+        }
+        if (i > CodeStatistics::kEchoReach) {
+            value += statistics.echo[Echoes(i, word) ? 1 : 0];
+        }
+        if (instruction > 0) {
+            value += statistics.follow[previous][opcode];
+            if ((previous == kJump || previous == kJr) && (opcode == kJump || opcode == kJr || opcode == kMovei)) {
+                value += kBranchInDelaySlot;
+            }
+        }
+        if (instruction >= CodeStatistics::kSameWindow) {
+            value += statistics.same[EqualBytes(recentOpcodes, opcode)];
+        }
+        // Before the eighth word the window holds zeros for the words missing.
+        const std::size_t missing = i < CodeStatistics::kRepeatWindow && (word >> 8) == 0 ? CodeStatistics::kRepeatWindow - i : 0;
+        value += statistics.repeat[EqualBytes(recentHighs, word >> 8) - missing];
+        unsigned length = 1;
+        std::size_t loopTo = std::numeric_limits<std::size_t>::max();
+        if (opcode == kMovei) {
+            if (i + 2 < count) {
+                const std::uint32_t immediate = words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16;
+                value += statistics.immediate[static_cast<std::size_t>(ImmediateClass(immediate))];
+                lastMovei[rn] = instruction;
+                length = 3;
+            } else {
+                value += kMoveiCutShort;
+            }
+        } else if (opcode == kJump) {
+            value += statistics.jump[instruction - lastMovei[rm] <= kJumpReach ? 1 : 0];
+        } else if (opcode == kJr) {
+            if (!TargetOnWalk(i, rm)) {
+                value += kTargetInValue;
+            } else if (rm >= 16 && i + rm >= 31) {
+                loopTo = i + rm - 31;  // i + 1 + (rm - 32)
+            }
+        }
+        if (IsFill(word)) {
+            value = (recentFills & 7) != 0 ? kDataBreak : std::min(value, kFillWord);
+        }
+        if (i >= 2 && (recentWords[0] & 0xFFFFFFFF) == (word * 0x10001ULL)) {
+            value = std::min(value, kRepeatedWord);
+        }
+        if (InText(i, word)) {
+            value = std::min(value, kTextWord);
+        }
+        recentOpcodes = recentOpcodes << 8 | opcode;
+        previous = opcode;
+        ++instruction;
+        Pass(word, false);
+        for (std::size_t j = i + 1; j < i + length; ++j) {
+            Pass(words.At(j), true);
+        }
+        next = i + length;
+        return {i, length, std::clamp(value, -32000, 32000), loopTo};
+    }
+
+private:
+    // Moves the look-back window past a word.
+    void Pass(unsigned word, bool continuation)
+    {
+        recentWords[1] = recentWords[1] << 16 | recentWords[0] >> 48;
+        recentWords[0] = recentWords[0] << 16 | word;
+        recentHighs = recentHighs << 8 | word >> 8;
+        recentFills = recentFills << 1 | (IsFill(word) ? 1U : 0U);
+        continuations = continuations << 1 | (continuation ? 1U : 0U);
+    }
+
+    // Whether the words at i - 1 and i repeat the two words 2 to kEchoReach
+    // words before them. The packed words before rule out most at once.
+    bool Echoes(std::size_t i, unsigned word) const
+    {
+        if (!HasWord(recentWords[0], word) && !HasWord(recentWords[1], word)) {
+            return false;
+        }
+        const unsigned before = words.At(i - 1);
+        for (std::size_t k = 2; k <= CodeStatistics::kEchoReach; ++k) {
+            if (words.At(i - k) == word && words.At(i - 1 - k) == before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the word at i lies in a run of at least kMinimumTextWords
+    // printable words.
+    bool InText(std::size_t i, unsigned word) const
+    {
+        const auto printable = [this](std::size_t j) {
+            const unsigned w = words.At(j);
+            return kPrintable[w >> 8] && kPrintable[w & 0xFF];
+        };
+        if (!kPrintable[word >> 8] || !kPrintable[word & 0xFF]) {
+            return false;
+        }
+        std::size_t run = 1;
+        for (std::size_t j = i; j > 0 && run < kMinimumTextWords && printable(j - 1); --j) {
+            ++run;
+        }
+        for (std::size_t j = i + 1; j < words.Count() && run < kMinimumTextWords && printable(j); ++j) {
+            ++run;
+        }
+        return run >= kMinimumTextWords;
+    }
+
+    // Whether the target of the JR at index lands on an instruction of the
+    // walk; targets outside the words say nothing.
+    bool TargetOnWalk(std::size_t index, unsigned rm) const
+    {
+        const auto displacement = static_cast<std::int64_t>(rm >= 16 ? static_cast<int>(rm) - 32 : static_cast<int>(rm));
+        const std::int64_t target = static_cast<std::int64_t>(index) + 1 + displacement;
+        if (target < 0 || target >= static_cast<std::int64_t>(words.Count())) {
+            return true;
+        }
+        const auto at = static_cast<std::size_t>(target);
+        if (at <= index) {
+            // continuations holds one bit per word before index, the nearest lowest.
+            return at == index || ((continuations >> (index - 1 - at)) & 1U) == 0;
+        }
+        std::size_t walk = index + 1;
+        while (walk < at) {
+            walk += (words.At(walk) >> 10) == kMovei ? 3 : 1;
+        }
+        return walk == at;
+    }
+
+    const Words& words;
+    const CodeStatistics& statistics;
+    const WordScores& wordScores;
+    std::size_t next = 0;
+    std::int64_t instruction = 0;
+    std::array<std::int64_t, 32> lastMovei;
+    std::array<std::int64_t, 32> lastUse;  // the last instruction naming each register
+    unsigned previous = 0;
+    // Of the words before, the nearest lowest: the last 8 words four to a
+    // number, their high bytes, which were fill words, which MOVEI values.
+    std::array<std::uint64_t, 2> recentWords{};
+    std::uint64_t recentHighs = 0;
+    std::uint64_t recentFills = 0;
+    std::uint64_t continuations = 0;
+    std::uint64_t recentOpcodes = 0;  // of the 8 instructions before, one a byte, the last lowest
+};
+
+// How far an instruction speaks for the GPU (positive) or the DSP.
+int InstructionVariant(const Words& words, const CodeStatistics& statistics, const Scored& scored)
+{
+    const unsigned word = words.At(scored.word);
+    const unsigned opcode = word >> 10;
+    int variant = OpcodeVariant(opcode, (word >> 5) & 31) +
+                  std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
+    if (scored.length == 3) {
+        variant += AddressVariant(words.At(scored.word + 1) | static_cast<std::uint32_t>(words.At(scored.word + 2)) << 16);
+    }
+    return variant;
+}
+
+// The best split into code and data: a two-state Viterbi walk over the
+// instructions with a cost for every switch. It keeps no array per word:
+// whenever the best paths into both states pass through the same state one
+// instruction back, everything up to there is settled and handed on, so only
+// the short undecided stretch since is kept.
+class Splitter {
+public:
+    Splitter(const Words& words, const CodeStatistics& statistics) : words(words), statistics(statistics) {}
+
+    void Add(const Scored& scored)
+    {
+        const bool codeFromData = data - kSwitchCost > code;
+        const bool dataFromCode = code - kSwitchCost > data;
+        const std::int64_t nextCode = codeFromData ? data - kSwitchCost : code;
+        const std::int64_t nextData = dataFromCode ? code - kSwitchCost : data;
+        code = nextCode + scored.score;
+        data = nextData;
+        // Both paths come from data (code entered from data, data stayed) or
+        // both from code: the state one instruction back is settled.
+        if (hasLast) {
+            if (codeFromData != dataFromCode) {
+                if (undecided.empty()) {  // the usual case
+                    Emit(last.scored, codeFromData);
+                } else {
+                    Settle(codeFromData);
+                }
+            } else {
+                undecided.push_back(last);
+            }
+        }
+        last = {scored, codeFromData, dataFromCode};
+        hasLast = true;
+    }
+
+    std::vector<Segment> Finish()
+    {
+        if (hasLast) {
+            Settle(!(code - kSwitchCost > data));
+        }
+        Close();
+        return std::move(segments);
+    }
+
+private:
+    struct Step {
+        Scored scored;
+        bool codeFromData;
+        bool dataFromCode;
+    };
+
+    // Hands on the last step in data or code as given, and the undecided
+    // ones before it, tracing their states back.
+    void Settle(bool lastIsData)
+    {
+        if (undecided.empty()) {  // the usual case
+            Emit(last.scored, lastIsData);
+            return;
+        }
+        undecided.push_back(last);
+        states.resize(undecided.size());
+        bool isData = lastIsData;
+        for (std::size_t k = undecided.size(); k-- > 0;) {
+            states[k] = isData ? 1 : 0;
+            isData = isData ? !undecided[k].dataFromCode : undecided[k].codeFromData;
+        }
+        for (std::size_t k = 0; k < undecided.size(); ++k) {
+            Emit(undecided[k].scored, states[k] != 0);
+        }
+        undecided.clear();
+    }
+
+    void Emit(const Scored& scored, bool isData)
+    {
+        if (isData) {
+            if (open) {
+                Close();
+            }
+            return;
+        }
+        if (!open) {
+            current = {scored.word, scored.word, 0, 0, 0, 0};
+            open = true;
+        }
+        current.last = scored.word + scored.length;
+        current.score += scored.score;
+        current.variantEvidence += InstructionVariant(words, statistics, scored);
+        ++current.instructions;
+        current.loops += scored.loopTo >= current.first && scored.loopTo < scored.word ? 1 : 0;
+    }
+
+    void Close()
+    {
+        if (open) {
+            segments.push_back(current);
+            open = false;
+        }
+    }
+
+    const Words& words;
+    const CodeStatistics& statistics;
+    std::int64_t data = 0;
+    std::int64_t code = -kSwitchCost;
+    Step last{};  // the step just added
+    bool hasLast = false;
+    std::vector<Step> undecided;  // the steps before it not yet settled
+    std::vector<std::uint8_t> states;
+    bool open = false;
+    Segment current{};
+    std::vector<Segment> segments;
+};
+
+std::vector<Segment> Split(const Words& words, const CodeStatistics& statistics, const WordScores& wordScores)
+{
+    Scorer scorer(words, statistics, wordScores);
+    Splitter splitter(words, statistics);
+    while (!scorer.Done()) {
+        splitter.Add(scorer.Next());
+    }
+    return splitter.Finish();
+}
+
+// Joins neighbours with only a few fill words between them, and strong
+// neighbours with a little data between them (mostly fill or repeated words:
+// variables and buffers) unless they clearly belong to different cores.
+std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& words)
+{
+    std::vector<Segment> joined;
+    for (const Segment& segment : segments) {
+        if (!joined.empty()) {
+            Segment& before = joined.back();
+            const std::size_t gap = segment.first - before.last;
+            std::size_t fills = 0;
+            std::size_t dataLike = 0;
+            for (std::size_t i = before.last; i < segment.first; ++i) {
+                const unsigned word = words.At(i);
+                fills += IsFill(word) ? 1 : 0;
+                dataLike += IsFill(word) || (i >= 1 && word == words.At(i - 1)) || (i >= 2 && word == words.At(i - 2)) ? 1 : 0;
+            }
+            const bool padding = gap <= kMaxPaddingWords && fills == gap;
+            const bool strong = before.score >= kStrongRegion && segment.score >= kStrongRegion && 4 * dataLike >= 3 * gap;
+            const bool clash = (before.variantEvidence >= 2 * kBit && segment.variantEvidence <= -2 * kBit) ||
+                               (before.variantEvidence <= -2 * kBit && segment.variantEvidence >= 2 * kBit);
+            if (padding || (strong && gap <= kMaxGapWords && !clash)) {
+                before.last = segment.last;
+                before.score += segment.score;
+                before.variantEvidence += segment.variantEvidence;
+                before.instructions += segment.instructions;
+                before.loops += segment.loops;
+                continue;
+            }
+        }
+        joined.push_back(segment);
+    }
+    return joined;
+}
+
+struct Piece {
+    std::int64_t start;
+    std::int64_t end;
+    std::int64_t score;
+};
+
+// Whether pieces of code of the other alignment lie close before and close
+// after start..end, apart from stretches the two share.
+bool InStream(std::int64_t start, std::int64_t end, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd)
+{
+    bool before = false;
+    auto at = std::lower_bound(byEnd.begin(), byEnd.end(), start - kPieceReach,
+                               [](const Piece& piece, std::int64_t value) { return piece.end < value; });
+    for (; !before && at != byEnd.end() && at->end <= start + kPieceOverlap; ++at) {
+        before = at->start < start - kPieceOverlap;
+    }
+    if (!before) {
+        return false;
+    }
+    auto next = std::lower_bound(byStart.begin(), byStart.end(), end - kPieceOverlap,
+                                 [](const Piece& piece, std::int64_t value) { return piece.start < value; });
+    for (; next != byStart.end() && next->start <= end + kPieceReach; ++next) {
+        if (next->end > end + kPieceOverlap) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How many bytes of from..to pieces cover, and the scores of those pieces;
+// pieces in order, not overlapping.
+std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, std::int64_t from, std::int64_t to)
+{
+    auto at = std::lower_bound(pieces.begin(), pieces.end(), from,
+                               [](const Piece& piece, std::int64_t value) { return piece.end <= value; });
+    std::int64_t covered = 0;
+    std::int64_t score = 0;
+    for (; at != pieces.end() && at->start < to; ++at) {
+        covered += std::min(at->end, to) - std::max(at->start, from);
+        score += at->score;
+    }
+    return {covered, score};
+}
+
+// Whether code of the other alignment, about as strong, lies all over the
+// segment or around it: real code read a byte off makes only weak pieces,
+// a packed stream holding code makes strong ones at both alignments.
+bool Overlaid(const Piece& segment, const std::vector<Piece>& other)
+{
+    const auto [over, overScore] = Covered(other, segment.start, segment.end);
+    if (kOverlaidShare * over >= segment.end - segment.start && 2 * overScore >= segment.score) {
+        return true;
+    }
+    const auto [around, aroundScore] = Covered(other, segment.start - kPieceReach, segment.end + kPieceReach);
+    return kOverlaidShare * around >= segment.end - segment.start + 2 * kPieceReach && 2 * aroundScore >= segment.score;
+}
+
+int Confidence(std::int64_t score)
+{
+    const double bits = static_cast<double>(score) / kBit;
+    const double logOdds = (bits - kEvenScoreBits) / kBitsPerDoubling;
+    if (logOdds > 20) {
+        return 100;
+    }
+    const double probability = 1.0 / (1.0 + std::exp2(-logOdds));
+    return static_cast<int>(std::floor(probability * 100.0 + 0.5));
+}
+
+Variant Decide(int evidence)
+{
+    const int total = evidence + kVariantPrior;
+    if (total >= kVariantDecision) {
+        return Variant::Gpu;
+    }
+    if (total <= -kVariantDecision) {
+        return Variant::Dsp;
+    }
+    return Variant::Either;
+}
+
+}  // namespace
+
+std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, const RegionOptions& options)
+{
+    const CodeStatistics& statistics = options.statistics != nullptr ? *options.statistics : kLearnedStatistics;
+    const std::array<Words, 2> words{Words(bytes, 0), Words(bytes, 1)};
+    const WordScores wordScores(statistics);
+    std::array<std::vector<Segment>, 2> segments;
+    std::vector<Piece> byStart;
+    std::array<std::vector<Piece>, 2> pieces;
+    // The two alignments are independent: the odd one runs on another core.
+    const auto find = [&](std::size_t phase) {
+        segments[phase] = Join(Split(words[phase], statistics, wordScores), words[phase]);
+    };
+    if (bytes.size() >= kThreadedSize) {
+        std::thread odd(find, 1);
+        find(0);
+        odd.join();
+    } else {
+        find(0);
+        find(1);
+    }
+    for (std::size_t phase = 0; phase < 2; ++phase) {
+        for (const Segment& segment : segments[phase]) {
+            if (segment.score >= kPieceScore) {
+                byStart.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last), segment.score});
+                pieces[phase].push_back(byStart.back());
+            }
+        }
+    }
+    std::sort(byStart.begin(), byStart.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    std::vector<Piece> byEnd = byStart;
+    std::sort(byEnd.begin(), byEnd.end(), [](const Piece& a, const Piece& b) { return a.end < b.end; });
+
+    std::vector<CodeRegion> found;
+    for (std::size_t phase = 0; phase < (options.oddOffsets ? 2U : 1U); ++phase) {
+        for (const Segment& segment : segments[phase]) {
+            const std::int64_t start = words[phase].Offset(segment.first);
+            const std::int64_t end = words[phase].Offset(segment.last);
+            if (InStream(start, end, byStart, byEnd)) {
+                continue;
+            }
+            if (Overlaid({start, end, segment.score}, pieces[1 - phase])) {
+                continue;
+            }
+            // Few instructions say little through their statistics: a short
+            // stretch counts as code only with a loop in it.
+            const bool unproven = segment.instructions < kShortRegion && segment.loops == 0;
+            const int confidence = unproven ? std::min(Confidence(segment.score), kUnprovenConfidence)
+                                            : Confidence(segment.score);
+            if (confidence >= options.minimumConfidence) {
+                found.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last),
+                                 Decide(segment.variantEvidence), confidence});
+            }
+        }
+    }
+    if (!options.oddOffsets) {
+        return found;
+    }
+    // The more confident of overlapping regions wins.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CodeRegion& a, const CodeRegion& b) { return a.confidence > b.confidence; });
+    std::vector<CodeRegion> kept;
+    for (const CodeRegion& region : found) {
+        const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const CodeRegion& other) {
+            return region.start < other.end && other.start < region.end;
+        });
+        if (!overlaps) {
+            kept.push_back(region);
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const CodeRegion& a, const CodeRegion& b) { return a.start < b.start; });
+    return kept;
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO::jagrisc

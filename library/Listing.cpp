@@ -204,6 +204,18 @@ std::size_t Listing::WriteText(const ListingLine& line, char* text) const
 std::size_t Listing::WriteJson(const ListingLine& line, char* text) const
 {
     char* p = text;
+    if (line.region != nullptr) {
+        p = Put(p, "{\"start\":");
+        p = PutDecimal(p, static_cast<std::uint64_t>(line.region->start));
+        p = Put(p, ",\"end\":");
+        p = PutDecimal(p, static_cast<std::uint64_t>(line.region->end));
+        p = Put(p, ",\"variant\":");
+        p = PutJsonString(p, line.region->variant);
+        p = Put(p, ",\"confidence\":");
+        p = PutDecimal(p, static_cast<std::uint64_t>(line.region->confidence));
+        *p++ = '}';
+        return static_cast<std::size_t>(p - text);
+    }
     p = Put(p, "{\"offset\":");
     p = PutDecimal(p, static_cast<std::uint32_t>(line.offset));
     p = Put(p, ",\"address\":");

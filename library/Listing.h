@@ -14,6 +14,14 @@ namespace VEDURIZEDUDIVOZIVO {
 
 class LabelTable;
 
+// A region of code that a hunt found, for a line that stands for one.
+struct FoundRegion {
+    std::int64_t start = 0;  // file offsets; end is not included
+    std::int64_t end = 0;
+    std::string_view variant;  // "GPU", "DSP" or "either"
+    int confidence = 0;        // 0 to 100
+};
+
 // One line as a decoder adds it: its texts, and what it stands for.
 struct ListingLine {
     std::int32_t offset = 0;
@@ -23,6 +31,7 @@ struct ListingLine {
     std::uint32_t size = 0;      // bytes of the file the line stands for
     bool hasTarget = false;      // the texts name the label of target
     std::uint32_t target = 0;
+    const FoundRegion* region = nullptr;  // the line stands for a region, not for bytes
 };
 
 // How lines are written: the classic listing for eyes, or one JSON object a

@@ -169,34 +169,32 @@ void WriteDisassembly(const RunConfig& config, const ListingRequest& request, Ou
         PieceWriter(config, request, labels, survey.MaxOperandsLength(), std::move(starts), end).Run(threads, sink);
         return;
     }
+    // Pass 2 on this thread, with the listing and decoder of pass 1.
     OutputBuffer out(&sink);
-    Listing listing(&labels, config, request.format);
-    listing.WriteTo(out, survey.MaxOperandsLength());
-    listing.Observe(request.observer);
-    const auto writer = CreateDecoder(config.coreId, &labels, &listing);
-    writer->Disassemble(config);
+    survey.WriteTo(out, survey.MaxOperandsLength());
+    survey.Observe(request.observer);
+    surveyor->DisassembleRange(config.startOffset, end);
     out.Flush();
 }
 
-// A hunt lists few lines, from a scan that is cheap to repeat: the first scan
-// measures, the second writes.
+// A hunt lists few lines, from a scan that is cheap to repeat or whose
+// findings the decoder keeps: the first scan measures, the second writes.
 void WriteHunt(const RunConfig& config, const ListingRequest& request, OutputSink& sink)
 {
-    const auto hunt = [&](Listing& listing) {
-        const auto decoder = CreateDecoder(config.coreId, nullptr, &listing);
+    Listing listing(nullptr, config, request.format);
+    const auto decoder = CreateDecoder(config.coreId, nullptr, &listing);
+    const auto hunt = [&] {
         if (request.kind == RunKind::HuntRegions) {
             decoder->HuntRegions(config);
         } else {
             decoder->Hunt(config);
         }
     };
-    Listing survey(nullptr, config, request.format);
-    hunt(survey);
+    hunt();
     OutputBuffer out(&sink);
-    Listing listing(nullptr, config, request.format);
-    listing.WriteTo(out, survey.MaxOperandsLength());
+    listing.WriteTo(out, listing.MaxOperandsLength());
     listing.Observe(request.observer);
-    hunt(listing);
+    hunt();
     out.Flush();
 }
 

@@ -5,6 +5,7 @@
 #include "../LabelTable.h"
 #include "../Listing.h"
 #include "../TextFormat.h"
+#include "CodeRegions.h"
 #include "JagRISCTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -155,6 +156,43 @@ void JagRISC::Hunt(const RunConfig& config)
             line.offset = currentOffset;
             listing->AddLine(line);
         }
+    }
+}
+
+void JagRISC::HuntRegions(const RunConfig& config)
+{
+    const std::int64_t end = BeginRange(config);
+    const std::int64_t start = config.startOffset;
+    if (regionsFrom != start || regionsTo != end) {
+        regions.clear();
+        regionsFrom = start;
+        regionsTo = end;
+        if (start < end) {
+            // Offsets in the span count from the start, so the start offset
+            // chooses which alignment of words is searched.
+            const auto bytes = image.BytesAt(start, static_cast<std::size_t>(end - start));
+            for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes)) {
+                const std::string_view variant = found.variant == jagrisc::Variant::Gpu   ? "GPU"
+                                                 : found.variant == jagrisc::Variant::Dsp ? "DSP"
+                                                                                          : "either";
+                regions.push_back({start + found.start, start + found.end, variant, found.confidence});
+            }
+        }
+    }
+    LineText operands;
+    LineText comment;
+    for (const FoundRegion& region : regions) {
+        const char* variant = region.variant == "either" ? "GPU or DSP" : region.variant == "GPU" ? "GPU" : "DSP";
+        FormatText(operands, "%s code to %08x", {variant, static_cast<std::uint32_t>(region.end)});
+        FormatText(comment, "%d bytes, confidence %d%%",
+                   {static_cast<std::int64_t>(region.end - region.start), region.confidence});
+        ListingLine line;
+        line.offset = static_cast<std::int32_t>(region.start);
+        line.mnemonic = "JRISC";
+        line.operands = operands.View();
+        line.comment = comment.View();
+        line.region = &region;
+        listing->AddLine(line);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "../Decoder.h"
+#include "../Listing.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -15,6 +18,11 @@ public:
     // Lists every JR directly followed by a NOP, the same for both cores.
     void Hunt(const RunConfig& config) override;
 
+    // Lists the regions of the range that hold GPU or DSP code, from where to
+    // where, each with the variant it fits best. The regions of a range are
+    // found once, however often they are listed.
+    void HuntRegions(const RunConfig& config) override;
+
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
     void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
@@ -22,6 +30,9 @@ protected:
 
 private:
     bool isGpu;
+    std::vector<FoundRegion> regions;
+    std::int64_t regionsFrom = -1;
+    std::int64_t regionsTo = -1;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -291,3 +291,61 @@ TEST_F(CommandLine, HighBaseAddressesAreKeptWhole)
     ExpectGolden("cli-base-bfc00000.txt", outcome.out);
     EXPECT_NE(outcome.out.find("bfc00000 (00000000)"), std::string::npos);
 }
+
+TEST_F(CommandLine, LongOptionsAndTheirExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // the start of standard output
+        std::string err;  // a part of standard error
+    };
+    const std::string listing = Run({"s", "code.bin", "c", "R3000"}).out;
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Riduru Disassembler\n", ""},
+        {{"s", "code.bin", "--help", "c", "R3000"}, 0, "Riduru Disassembler\n", ""},
+        {{"--version"}, 0, "Riduru Disassembler V00.00.04  Lib V00.00.10\n", ""},
+        {{"s", "code.bin", "c", "R3000", "--endian"}, 1, "", "--endian needs a value"},
+        {{"s", "code.bin", "c", "R3000", "--format=yaml"}, 1, "", "'yaml'"},
+        {{"s", "code.bin", "c", "JRISCG", "--endian=little"}, 1, "", "big-endian"},
+        {{"s", "code.bin", "c", "JRISCG", "--regions"}, 1, "", "option H"},
+        {{"s", "code.bin", "c", "R3000", "H", "--regions"}, 1, "", "no region finder"},
+        {{"s", "code.bin", "c", "R3000", "--endian=big", "--complete"}, 0, listing, ""},
+        {{"s", "code.bin", "c", "R3000", "--bogus", "--complete"}, 0, "ERROR: Unrecognised command: --bogus" + listing, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        const std::string where = c.args.back();
+        EXPECT_EQ(outcome.status, c.status) << where;
+        EXPECT_EQ(outcome.out.substr(0, c.out.size()), c.out) << where;
+        if (c.err.empty()) {
+            EXPECT_EQ(outcome.err, "") << where;
+        } else {
+            EXPECT_NE(outcome.err.find(c.err), std::string::npos) << where << ": " << outcome.err;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(outcome.out, "") << where;
+        }
+    }
+    const Outcome help = Run({"--help"});
+    EXPECT_NE(help.out.find("Long options:\n"), std::string::npos);
+    EXPECT_EQ(help.out.find("INVALID"), std::string::npos);
+    ExpectOnlyInputs();
+}
+
+TEST_F(CommandLine, RegionsOfJaguarCode)
+{
+    const auto samples = fs::path(RIDURU_SOURCE_DIR) / "samples";
+    Outcome outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H", "--regions"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    ExpectGolden("jrisc-cart-regions.txt", outcome.out);
+    outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H", "--regions", "--format=jsonl"});
+    EXPECT_EQ(outcome.status, 0);
+    ExpectGolden("jrisc-cart-regions.jsonl", outcome.out);
+    // Without --regions, H is the classic hunt.
+    outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H"});
+    EXPECT_EQ(outcome.out, "JRISC\t\tPossible code for JRISC\t\t; 0000003a\t \n"
+                           "JRISC\t\tPossible code for JRISC\t\t; 00000040\t \n"
+                           "JRISC\t\tPossible code for JRISC\t\t; 00000054\t \n");
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BitSet.h"
 #include "LabelTable.h"
 #include "Listing.h"
 #include "TextFormat.h"
@@ -94,19 +95,26 @@ std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, st
         return pieces;
     }
     // First every target is noted, so that the table knows which lines carry
-    // a label; then the labels are numbered in the order met.
+    // a label, and the operands of the other instructions are measured; then
+    // the instructions that name a target, and only they, are decoded again
+    // to number the labels in the order met and measure their operands.
+    const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
     if (labelTable != nullptr) {
-        labelTable->ExpectLines(addressBase + static_cast<std::uint32_t>(from),
-                                static_cast<std::uint64_t>(to - from + step - 1) / step, step);
+        labelTable->ExpectLines(addressBase + static_cast<std::uint32_t>(from), lineCount, step);
     }
-    std::size_t lines = 0;
+    BitSet naming(lineCount);  // the instructions that name a target, by line position
+    std::size_t untilPiece = 1;
     for (std::int64_t offset = from; offset < to;) {
-        if (lines++ % pieceLines == 0) {
+        if (--untilPiece == 0) {
             pieces.push_back(offset);
+            untilPiece = pieceLines;
         }
         const Instruction instruction = Decode(offset);
         if (instruction.hasTarget && labelTable != nullptr) {
             labelTable->NoteTarget(instruction.target);
+            naming.Set(static_cast<std::uint64_t>(offset - from) / step);
+        } else {
+            MeasureOperands(instruction, {});
         }
         if (instruction.Incomplete()) {
             break;
@@ -114,18 +122,10 @@ std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, st
         offset += instruction.size;
     }
     char label[LabelTable::kMaxLabelTextLength];
-    for (std::int64_t offset = from; offset < to;) {
-        const Instruction instruction = Decode(offset);
-        std::size_t labelLength = 0;
-        if (instruction.hasTarget && labelTable != nullptr) {
-            const std::int32_t number = labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress());
-            labelLength = labelTable->NumberText(number, label);
-        }
-        MeasureOperands(instruction, {label, labelLength});
-        if (instruction.Incomplete()) {
-            break;
-        }
-        offset += instruction.size;
+    for (std::uint64_t line = naming.Next(0); line < naming.Count(); line = naming.Next(line + 1)) {
+        const Instruction instruction = Decode(from + static_cast<std::int64_t>(line * step));
+        const std::int32_t number = labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress());
+        MeasureOperands(instruction, {label, labelTable->NumberText(number, label)});
     }
     return pieces;
 }

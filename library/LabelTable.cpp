@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <new>
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -25,16 +24,6 @@ std::size_t SlotIndex(std::uint32_t key, unsigned shift)
     return static_cast<std::size_t>((key * 0x9E3779B9u) >> shift);
 }
 
-template <typename T>
-T* ZeroedArray(std::size_t count)
-{
-    void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return static_cast<T*>(block);
-}
-
 }  // namespace
 
 LabelTable::LabelTable(std::uint32_t baseAddress, std::string prefix)
@@ -48,7 +37,7 @@ void LabelTable::ExpectLines(std::uint32_t firstKey, std::uint64_t count, unsign
     firstLineKey = firstKey;
     lineCount = count;
     lineShift = static_cast<unsigned>(std::countr_zero(step | 0x80000000u));
-    lineBits.reset(ZeroedArray<std::uint64_t>(static_cast<std::size_t>((count + 63) / 64)));
+    lineBits = BitSet(count);
     notesClosed = false;
 }
 
@@ -56,29 +45,27 @@ void LabelTable::NoteTarget(std::uint32_t key)
 {
     const std::int64_t index = notesClosed ? -1 : LineIndex(key);
     if (index >= 0) {
-        lineBits[index >> 6] |= std::uint64_t{1} << (index & 63);
+        lineBits.Set(static_cast<std::uint64_t>(index));
     }
 }
 
 void LabelTable::CloseNotes()
 {
     notesClosed = true;
-    const std::size_t words = static_cast<std::size_t>((lineCount + 63) / 64);
-    rankBefore.reset(ZeroedArray<std::uint32_t>(words));
+    rankBefore.resize(lineBits.WordCount());
     std::uint32_t noted = 0;
-    for (std::size_t word = 0; word < words; ++word) {
+    for (std::size_t word = 0; word < rankBefore.size(); ++word) {
         rankBefore[word] = noted;
-        noted += CountBits(lineBits[word]);
+        noted += CountBits(lineBits.Word(word));
     }
-    lineNumbers.reset(ZeroedArray<std::int32_t>(noted));
-    std::memset(lineNumbers.get(), 0xFF, std::size_t{noted} * sizeof(std::int32_t));
+    lineNumbers.assign(noted, -1);
 }
 
 std::uint64_t LabelTable::Rank(std::int64_t index) const
 {
     const auto word = static_cast<std::size_t>(index >> 6);
     const std::uint64_t below = (std::uint64_t{1} << (index & 63)) - 1;
-    return rankBefore[word] + CountBits(lineBits[word] & below);
+    return rankBefore[word] + CountBits(lineBits.Word(word) & below);
 }
 
 std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "BitSet.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -85,7 +85,7 @@ private:
         return index;
     }
     std::int32_t LookupSlow(std::uint32_t address, std::int64_t index) const;
-    bool LineBit(std::int64_t index) const { return ((lineBits[index >> 6] >> (index & 63)) & 1) != 0; }
+    bool LineBit(std::int64_t index) const { return lineBits.Test(static_cast<std::uint64_t>(index)); }
     // Number of noted line keys below index.
     std::uint64_t Rank(std::int64_t index) const;
     // Counts the noted line keys once they are all known, so that each gets a
@@ -100,17 +100,13 @@ private:
     std::int32_t nextNumber = 0;
     std::uint32_t baseAddress;
 
-    // Line keys: one bit each, set when noted as a target. The arrays come from
-    // calloc, so the pages of a large listing without labels are never touched.
-    struct Free {
-        void operator()(void* block) const { std::free(block); }
-    };
+    // Line keys: one bit each, set when noted as a target.
     std::uint32_t firstLineKey = 0;
     std::uint64_t lineCount = 0;
     unsigned lineShift = 0;  // lines lie 1 << lineShift bytes apart
-    std::unique_ptr<std::uint64_t[], Free> lineBits;
-    std::unique_ptr<std::uint32_t[], Free> rankBefore;  // noted keys before each word of bits
-    std::unique_ptr<std::int32_t[], Free> lineNumbers;  // by rank; -1 until numbered
+    BitSet lineBits;
+    std::vector<std::uint32_t> rankBefore;  // noted keys before each word of bits
+    std::vector<std::int32_t> lineNumbers;  // by rank; -1 until numbered
     bool notesClosed = false;
     bool lineKeysInOther = false;  // a line key was recorded without a note
 

@@ -115,7 +115,7 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;
-    if (jagrisc::Uses(row, Value::Label)) {
+    if (row.namesLabel) {
         // JR counts in words from the word after it.
         instruction.hasTarget = true;
         instruction.target = addressBase + static_cast<std::uint32_t>(offset) + 2 +

@@ -38,7 +38,11 @@ struct Row {
     Values operandValues;
     ParsedFormat comment;
     Values commentValues;
-    std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by Bounded
+    // Filled in by Finished from the values: the longest operands text (a
+    // label aside), the bytes the instruction takes, whether it names a label.
+    std::uint32_t operandsBound = 0;
+    std::uint8_t size = 2;
+    bool namesLabel = false;
 };
 
 // Which words an overlay row replaces the common row for.
@@ -74,22 +78,41 @@ constexpr std::size_t LongestValue(Value value)
     return 0;
 }
 
-constexpr Row Bounded(Row row)
+constexpr bool Uses(const Values& values, Value value)
+{
+    for (const Value v : values) {
+        if (v == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr bool Uses(const Row& row, Value value)
+{
+    return Uses(row.operandValues, value) || Uses(row.commentValues, value);
+}
+
+// A row as the decoder reads it. MOVEI carries its immediate in two more
+// words; JR names the label of its target.
+constexpr Row Finished(Row row)
 {
     const Values values = row.operandValues;
     row.operandsBound = static_cast<std::uint32_t>(
         row.operands.LongestText([&values](std::size_t i) { return i < values.size() ? LongestValue(values[i]) : 0; }));
+    row.size = Uses(row, Immediate) ? 6 : 2;
+    row.namesLabel = Uses(row, Label);
     return row;
 }
 
 template <typename T, std::size_t size>
-constexpr std::array<T, size> Bounded(std::array<T, size> rows)
+constexpr std::array<T, size> Finished(std::array<T, size> rows)
 {
     for (T& row : rows) {
         if constexpr (std::is_same_v<T, Row>) {
-            row = Bounded(row);
+            row = Finished(row);
         } else {
-            row.row = Bounded(row.row);
+            row.row = Finished(row.row);
         }
     }
     return rows;
@@ -97,7 +120,7 @@ constexpr std::array<T, size> Bounded(std::array<T, size> rows)
 
 // The 64 opcodes as the GPU reads them when Rm is 0; the rows below this table
 // say where the DSP, or the GPU with another Rm, reads a word otherwise.
-inline constexpr std::array<Row, 64> kRows = Bounded(std::array<Row, 64>{{
+inline constexpr std::array<Row, 64> kRows = Finished(std::array<Row, 64>{{
     {0, "ADD", "R%d, R%d", {Rm, Rn}, "Add R%d = R%d + R%d", {Rn, Rm, Rn}},
     {1, "ADDC", "R%d, R%d", {Rm, Rn}, "Add with Carry R%d = R%d + R%d", {Rn, Rm, Rn}},
     {2, "ADDQ", "#$%02x, R%d", {Quick, Rn}, "Add quick data R%d = #$%02x + R%d", {Rn, Quick, Rn}},
@@ -171,7 +194,7 @@ inline constexpr std::array<Row, 64> kRows = Bounded(std::array<Row, 64>{{
 
 // The GPU and the DSP differ in five opcodes; on the GPU, opcode 63 packs a
 // pixel when Rm is 0 and unpacks one otherwise.
-inline constexpr std::array<VariantRow, 6> kVariantRows = Bounded(std::array<VariantRow, 6>{{
+inline constexpr std::array<VariantRow, 6> kVariantRows = Finished(std::array<VariantRow, 6>{{
     {Core::Gpu, RmCase::NonZero, {63, "UNPACK", "R%d", {Rn}, "Unpack CRY Pixel in R%d", {Rn}}},
     {Core::Dsp, RmCase::Any, {32, "SUBQMOD", "#$%02x, R%d", {Quick, Rn}, "R%d - #$%02x (modulo)", {Rn, Quick}}},
     {Core::Dsp, RmCase::Any, {33, "SAT16S", "R%d", {Rn}, "Saturate to 16bits (signed) R%d", {Rn}}},
@@ -243,25 +266,10 @@ constexpr const Row& RowFor(bool isGpu, unsigned opcode, unsigned rm)
     return RowAt((isGpu ? kGpuRows : kDspRows)[VariantIndex(opcode, rm)]);
 }
 
-constexpr bool Uses(const Values& values, Value value)
-{
-    for (const Value v : values) {
-        if (v == value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr bool Uses(const Row& row, Value value)
-{
-    return Uses(row.operandValues, value) || Uses(row.commentValues, value);
-}
-
-// Bytes the instruction takes: MOVEI carries its immediate in two more words.
+// Bytes the instruction takes.
 constexpr unsigned InstructionSize(const Row& row)
 {
-    return Uses(row, Immediate) ? 6 : 2;
+    return row.size;
 }
 
 // Self-checks of the tables, evaluated by the compiler.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -16,11 +15,15 @@
 // Every 16-bit word decodes to some instruction, so the detector weighs
 // evidence instead: each instruction on the walk gets a score, log2 of how much
 // likelier its bytes are as code than as arbitrary data (learned opcode, pair,
-// field and MOVEI value statistics, plus branch checks and penalties for
-// data-like words), and a two-state walk over the words (code, not code) with a
-// cost for every switch picks the best split. Neighbouring strong regions with
-// a little data between them are joined, since GPU and DSP programs keep
-// variables and small tables between their routines.
+// field and MOVEI value statistics; how near the last use of its registers is;
+// repeats of opcodes, high bytes and pairs of words that tables and other
+// processors' code show; branch checks and penalties for data-like words), and
+// a two-state walk over the instructions (code, not code) with a cost for every
+// switch picks the best split, in the same single pass. Neighbouring strong
+// regions with a little data between them are joined, since GPU and DSP
+// programs keep variables and small tables between their routines. Regions
+// that strong code of the other byte alignment overlays are pieces of packed
+// streams; short regions without a loop are not trusted.
 
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 namespace {

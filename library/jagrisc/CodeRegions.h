@@ -32,8 +32,9 @@ struct RegionOptions {
 
 // The code regions of bytes, ordered by start, not overlapping. Each region
 // starts on an instruction and ends after one; it may hold short stretches of
-// data between routines. Reads nothing outside bytes; needs memory of about
-// 1.5 times its size.
+// data between routines. Reads nothing outside bytes; needs little memory
+// besides them (a table of 128 KiB and the regions found). From 1 MiB on, the
+// odd alignment is searched on a second thread.
 std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, const RegionOptions& options = {});
 
 }  // namespace VEDURIZEDUDIVOZIVO::jagrisc

@@ -7,6 +7,11 @@ hand-checked ranges below otherwise), and writes the tables that
 CodeRegions.cpp scores words with: every entry is log2 of how much likelier a
 feature is in real code than in arbitrary bytes, in eighths of a bit.
 
+The corpus is small, so what is learned per opcode or per pair of opcodes is
+pulled hard towards broader shares, and most weight goes to features that
+hold for any program: how near the last instruction naming the same register
+is, and how often opcodes, high bytes and pairs of words repeat.
+
 Rerun it after changing the corpus or the features:
 
     python3 library/jagrisc/learn-statistics.py \\

@@ -121,12 +121,15 @@ public:
 class ParsedFormat {
 public:
     enum class Kind : std::uint8_t { Literal, Decimal, Hex, Text, Char };
+    // A run of literal text, or a conversion with the literal text before it
+    // (up to 8 bytes: "R" of "R%d", ", $" of ", $%04x"), so that a format is
+    // written in half as many steps.
     struct Piece {
         Kind kind = Kind::Literal;
         std::uint8_t width = 0;
         bool zeroPad = false;
-        std::uint8_t start = 0;   // a literal's place in the text
-        std::uint8_t length = 0;
+        std::uint8_t start = 0;   // the literal's place in the text
+        std::uint8_t length = 0;  // the literal's length
         std::uint64_t packed = 0;  // a literal of up to 8 bytes, first byte lowest
     };
     static constexpr std::size_t kMaxPieces = 16;
@@ -158,9 +161,8 @@ public:
         std::size_t conversion = 0;
         for (std::size_t i = 0; i < pieceCount; ++i) {
             const Piece& piece = pieces[i];
-            if (piece.kind == Kind::Literal) {
-                total += piece.length;
-            } else {
+            total += piece.length;
+            if (piece.kind != Kind::Literal) {
                 const std::size_t value = longest(conversion++);
                 total += value > piece.width ? value : piece.width;
             }
@@ -232,7 +234,16 @@ private:
             case 'c': piece.kind = Kind::Char; break;
             default: return;  // not a conversion of ours: read the slow way
             }
-            if (!AddPiece(piece)) {
+            const bool follows = pieceCount != 0 && pieces[pieceCount - 1].kind == Kind::Literal &&
+                                 pieces[pieceCount - 1].start + pieces[pieceCount - 1].length == i &&
+                                 pieces[pieceCount - 1].length <= 8;
+            if (follows) {
+                // The literal just before becomes the conversion's prefix.
+                Piece& prefixed = pieces[pieceCount - 1];
+                prefixed.kind = piece.kind;
+                prefixed.width = piece.width;
+                prefixed.zeroPad = piece.zeroPad;
+            } else if (!AddPiece(piece)) {
                 return;
             }
             i = j + 1;
@@ -351,12 +362,13 @@ void FormatText(LineText& out, const ParsedFormat& format, const ValueOf& value)
     std::size_t conversion = 0;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
         const ParsedFormat::Piece& piece = format.PieceAt(i);
-        if (piece.kind != ParsedFormat::Kind::Literal) {
-            detail::AppendValue(out, piece, value(conversion++));
-        } else if (piece.length <= 8) {
+        if (piece.length <= 8) {
             out.AppendPacked(piece.packed, piece.length);
         } else {
             out.Append({text + piece.start, piece.length});
+        }
+        if (piece.kind != ParsedFormat::Kind::Literal) {
+            detail::AppendValue(out, piece, value(conversion++));
         }
     }
 }

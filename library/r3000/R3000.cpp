@@ -155,7 +155,7 @@ R3000::Choice R3000::DecodeWord(std::uint32_t word) const
     for (;;) {
         const std::uint32_t selector = (word >> group->shift) & group->mask;
         const Row& row = group->rows[selector];
-        if (row.next == nullptr) {
+        if (row.leaf) {
             return {&row, selector};
         }
         group = row.next;

@@ -15,8 +15,9 @@ struct Group;
 
 // MIPS R3000: 32-bit words, dispatched by primary opcode and then by the
 // field each group selects on. Every word gives exactly one line: its row of
-// the opcode tables, filled from its fields. Two sets of tables share their
-// rows: the classic listing, and every MIPS I instruction (--complete).
+// the opcode tables, filled from its fields. There are two sets of tables:
+// the classic listing's, and the same with every MIPS I instruction put over
+// their fallbacks (--complete).
 class R3000 : public Decoder {
 public:
     static constexpr unsigned kStep = 4;

@@ -54,8 +54,11 @@ struct Row {
     std::string_view warning = "";
     Target target = Target::None;     // filled in by MakeTable from the args
     std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by MakeTable
-    // Not null: the word is not decided here but by another field, in this
-    // group; such a row has no texts of its own.
+    // A row that is not a leaf does not decide the word: another field does,
+    // in the group next; such a row has no texts of its own. (A flag rather
+    // than a test of next, which compile-time checks cannot make in every
+    // build.)
+    bool leaf = true;
     const Group* next = nullptr;
 };
 
@@ -175,6 +178,7 @@ constexpr std::array<Row, size> Spread(std::array<Row, size> rows, std::uint32_t
 constexpr Row Into(const Group& group)
 {
     Row row;
+    row.leaf = false;
     row.next = &group;
     return row;
 }
@@ -668,7 +672,7 @@ constexpr std::uint32_t NamedBits(std::string_view warning)
 // hands the word on has nothing of its own.
 constexpr bool RowIsSound(const Row& row)
 {
-    if (row.next != nullptr) {
+    if (!row.leaf) {
         return row.mnemonic.empty() && row.operands.Text().empty() && row.comment.Text().empty() &&
                row.checkMask == 0 && row.warning.empty() && ArgsFit(row.operands, row.operandArgs) &&
                ArgsFit(row.comment, row.commentArgs);
@@ -698,31 +702,48 @@ constexpr bool AllSound(const std::array<Row, size>& rows)
     return true;
 }
 
-// Every row reached from a start is sound, and no word is handed on more
-// than three times.
-constexpr bool GroupIsSound(const Group& group, int depth = 0)
+// From a start, every word comes to a leaf row within four tables, and each
+// table's field lies within the word.
+constexpr bool ReachesLeaves(const Group& group, int depth = 0)
 {
     if (depth > 3 || group.shift + std::bit_width(group.mask) > 32) {
         return false;
     }
     for (std::uint32_t i = 0; i < group.size; ++i) {
-        const Row& row = group.rows[i];
-        if (!RowIsSound(row) || (row.next != nullptr && !GroupIsSound(*row.next, depth + 1))) {
+        if (!group.rows[i].leaf && !ReachesLeaves(*group.rows[i].next, depth + 1)) {
             return false;
         }
     }
     return true;
 }
 
-static_assert(AllSound(kPrimary));
+// Each table apart: one check of them all from the starts would revisit the
+// shared tables and take more steps than a compiler allows.
 static_assert(AllSound(kSpecial));
 static_assert(AllSound(kRegimm));
-static_assert(AllSound(kCop0));
 static_assert(AllSound(kCop0Selected));
+static_assert(AllSound(kMoveFromCop0));
+static_assert(AllSound(kMoveToCop0));
 static_assert(AllSound(kCop0Function));
+static_assert(AllSound(kCop0));
 static_assert(AllSound(kCop1));
-static_assert(GroupIsSound(kClassic));
-static_assert(GroupIsSound(kComplete));
+static_assert(AllSound(kPrimary));
+static_assert(AllSound(kSpecialComplete));
+static_assert(AllSound(kCop0Branch));
+static_assert(AllSound(kCop1Branch));
+static_assert(AllSound(kCop2Branch));
+static_assert(AllSound(kCop3Branch));
+static_assert(AllSound(kCop0FunctionComplete));
+static_assert(AllSound(kCop0Complete));
+static_assert(AllSound(kSingle));
+static_assert(AllSound(kDouble));
+static_assert(AllSound(kWord));
+static_assert(AllSound(kCop1Complete));
+static_assert(AllSound(kCop2));
+static_assert(AllSound(kCop3));
+static_assert(AllSound(kPrimaryComplete));
+static_assert(ReachesLeaves(kClassic));
+static_assert(ReachesLeaves(kComplete));
 static_assert(NamedBits("!! Bits 16-25 & 6-10 should be zero") == 0x03FF07C0);
 
 }  // namespace VEDURIZEDUDIVOZIVO::R3000Tables

@@ -4,9 +4,9 @@
 // changes no line the classic listing decodes. --endian=little: the same
 // listing from words stored least significant byte first.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "OutputBuffer.h"
 #include "RunConfig.h"
 #include "TestSupport.h"
+#include "r3000/R3000Tables.h"
 
 namespace {
 
@@ -240,6 +241,29 @@ INSTANTIATE_TEST_SUITE_P(WithoutComplete, R3000Classic, testing::Values(
     Case{0x4a123456, "TODO", "Unknown OpCode (2, 2)", ""},
     Case{0xe8a20004, "TODO", "Unknown OpCode (2, 7)", ""}));
 
+// ---- The tables ----
+
+// The compiler checks each table it is told of; this checks every row a word
+// can reach, in either mode.
+void ExpectSound(const VEDURIZEDUDIVOZIVO::R3000Tables::Group& group, const std::string& path)
+{
+    for (std::uint32_t i = 0; i < group.size; ++i) {
+        const auto& row = group.rows[i];
+        const std::string where = path + "/" + std::to_string(i);
+        EXPECT_TRUE(VEDURIZEDUDIVOZIVO::R3000Tables::RowIsSound(row)) << where << " " << row.mnemonic;
+        if (!row.leaf) {
+            ASSERT_NE(row.next, nullptr) << where;
+            ExpectSound(*row.next, where);
+        }
+    }
+}
+
+TEST(R3000Tables, EveryRowAWordCanReachIsSound)
+{
+    ExpectSound(VEDURIZEDUDIVOZIVO::R3000Tables::kClassic, "classic");
+    ExpectSound(VEDURIZEDUDIVOZIVO::R3000Tables::kComplete, "complete");
+}
+
 // ---- Labels of the coprocessor branches ----
 
 // The label column of every line of a listing (offset in the comment).
@@ -286,11 +310,26 @@ bool IsFallback(const Line& line)
 }
 
 // Label numbers follow the order of first use, which new branches change.
+std::string WithoutLabelNumbers(const std::string& text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 3, "LBL") == 0) {
+            out += "LBL";
+            for (i += 3; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
+            }
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 Line WithoutLabelNumbers(Line line)
 {
-    static const std::regex label("LBL[0-9a-f]+");
-    line.operands = std::regex_replace(line.operands, label, "LBL");
-    line.comment = std::regex_replace(line.comment, label, "LBL");
+    line.operands = WithoutLabelNumbers(line.operands);
+    line.comment = WithoutLabelNumbers(line.comment);
     return line;
 }
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,17 +39,32 @@ struct Dumped {
     std::string operands;
 };
 
+bool IsHex(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Its instruction lines: "  address:<tab>word <tab>mnemonic[<tab>operands]".
 std::vector<Dumped> ParseObjdump(const std::string& text)
 {
-    static const std::regex line(R"(^\s*([0-9a-f]+):\t([0-9a-f]{8}) \t([^\t]+)(?:\t(.*))?$)");
     std::vector<Dumped> dumped;
     std::istringstream in(text);
     for (std::string row; std::getline(in, row);) {
-        std::smatch match;
-        if (std::regex_match(row, match, line)) {
-            dumped.push_back({static_cast<std::uint32_t>(std::stoul(match[1], nullptr, 16)),
-                              static_cast<std::uint32_t>(std::stoul(match[2], nullptr, 16)), match[3], match[4]});
+        const auto colon = row.find(":\t");
+        const auto first = row.find_first_not_of(' ');
+        if (colon == std::string::npos || row.compare(colon + 10, 2, " \t") != 0) {
+            continue;
         }
+        const std::string address = row.substr(first, colon - first);
+        const std::string word = row.substr(colon + 2, 8);
+        if (!IsHex(address) || !IsHex(word)) {
+            continue;
+        }
+        const std::string rest = row.substr(colon + 12);
+        const auto tab = rest.find('\t');
+        dumped.push_back({static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)),
+                          static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)), rest.substr(0, tab),
+                          tab == std::string::npos ? "" : rest.substr(tab + 1)});
     }
     return dumped;
 }

@@ -82,7 +82,7 @@ void CollectMnemonics(const tables::Group& group, std::set<std::string>& mnemoni
 {
     for (std::uint32_t i = 0; i < group.size; ++i) {
         const tables::Row& row = group.rows[i];
-        if (row.next != nullptr) {
+        if (!row.leaf) {
             CollectMnemonics(*row.next, mnemonics);
         } else {
             mnemonics.insert(std::string(row.mnemonic));

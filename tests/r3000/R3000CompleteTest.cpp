@@ -130,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Special, R3000Complete, testing::Values(
 
 INSTANTIATE_TEST_SUITE_P(Coprocessor0, R3000Complete, testing::Values(
     Case{0x42000010, "RFE", "", "Return from exception: restore SR mode and interrupt bits "},
-    Case{0x42000050, "RFE", "", "Return from exception: restore SR mode and interrupt bits !! Bits 6-24 should be zero"},
+    Case{0x42000050, "RFE", "",
+         "Return from exception: restore SR mode and interrupt bits !! Bits 6-24 should be zero"},
     // Every rs with the CO bit set is an operation: rs 24 puts bit 24 in it.
-    Case{0x43000010, "RFE", "", "Return from exception: restore SR mode and interrupt bits !! Bits 6-24 should be zero"},
+    Case{0x43000010, "RFE", "",
+         "Return from exception: restore SR mode and interrupt bits !! Bits 6-24 should be zero"},
     Case{0x42000001, "TLBR", "", "Read TLB entry at Index into EntryHi, EntryLo "},
     Case{0x42000002, "TLBWI", "", "Write EntryHi, EntryLo to TLB entry at Index "},
     Case{0x42000006, "TLBWR", "", "Write EntryHi, EntryLo to TLB entry at Random "},

@@ -18,7 +18,8 @@ struct Fields {
         : rs((word >> 21) & 0x1F), rt((word >> 16) & 0x1F), rd((word >> 11) & 0x1F), shamt((word >> 6) & 0x1F),
           sel(word & 7), imm(word & 0xFFFF),
           signedImm(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(imm)))),
-          target(word & 0x03FFFFFF)
+          target(word & 0x03FFFFFF), code((word >> 6) & 0xFFFFF), operation(word & 0x01FFFFFF),
+          unit((word >> 26) & 3)
     {
     }
 
@@ -30,6 +31,9 @@ struct Fields {
     std::uint32_t imm;
     std::uint32_t signedImm;
     std::uint32_t target;
+    std::uint32_t code;
+    std::uint32_t operation;
+    std::uint32_t unit;
 };
 
 // Everything a row's arguments can name, for one word.
@@ -45,8 +49,14 @@ struct Values {
         switch (arg) {
         case Arg::Rs: return fields.rs;
         case Arg::Rt: return fields.rt;
-        case Arg::Rd: return fields.rd;
-        case Arg::Shamt: return fields.shamt;
+        case Arg::Rd:
+        case Arg::Fs: return fields.rd;
+        case Arg::Shamt:
+        case Arg::Fd: return fields.shamt;
+        case Arg::Ft: return fields.rt;
+        case Arg::Code: return fields.code;
+        case Arg::Operation: return fields.operation;
+        case Arg::Unit: return fields.unit;
         case Arg::Sel: return fields.sel;
         case Arg::Imm: return fields.imm;
         case Arg::SignedImm: return fields.signedImm;
@@ -70,12 +80,15 @@ void Format(LineText& out, const ParsedFormat& format, const R3000Tables::Args& 
 
 }  // namespace
 
-R3000::R3000(LabelTable* labelTable, Listing* listing) : Decoder(labelTable, listing, kStep) {}
+R3000::R3000(LabelTable* labelTable, Listing* listing)
+    : Decoder(labelTable, listing, kStep), start(&R3000Tables::kClassic)
+{
+}
 
 void R3000::Prepare(const RunConfig& config)
 {
     littleEndian = config.littleEndian;
-    complete = config.complete;
+    start = config.complete ? &R3000Tables::kComplete : &R3000Tables::kClassic;
 }
 
 void R3000::Hunt(const RunConfig& config)
@@ -132,53 +145,21 @@ void R3000::DescribeRow(const Instruction& instruction, std::string_view label, 
 
 R3000::Choice R3000::DecodeWord(std::uint32_t word) const
 {
-    switch (word >> 26) {
-    case 0: return DecodeSpecial(word);
-    case 1: return DecodeRegimm(word);
-    case 16: return DecodeCop0(word);
-    case 17: return DecodeCop1(word);
-    default: return DecodePrimary(word);
+    // The all-zero word is the commonest in any image, and NOP in every mode.
+    if (word == 0) {
+        return {&R3000Tables::kNop, 0};
     }
-}
-
-R3000::Choice R3000::DecodePrimary(std::uint32_t word) const
-{
-    return {&R3000Tables::kPrimary[word >> 26], word >> 26};
-}
-
-R3000::Choice R3000::DecodeSpecial(std::uint32_t word) const
-{
-    return {&R3000Tables::kSpecial[word & 0x3F], word & 0x3F};
-}
-
-R3000::Choice R3000::DecodeRegimm(std::uint32_t word) const
-{
-    const std::uint32_t rt = (word >> 16) & 0x1F;
-    return {&R3000Tables::kRegimm[rt], rt};
-}
-
-R3000::Choice R3000::DecodeCop0(std::uint32_t word) const
-{
-    const std::uint32_t rs = (word >> 21) & 0x1F;
-    if (rs == 16) {
-        return DecodeCop0Function(word);
+    // From the primary opcode, each row either is the word's or names the
+    // field and group that decide further.
+    const R3000Tables::Group* group = start;
+    for (;;) {
+        const std::uint32_t selector = (word >> group->shift) & group->mask;
+        const Row& row = group->rows[selector];
+        if (row.leaf) {
+            return {&row, selector};
+        }
+        group = row.next;
     }
-    // MFC0 and MTC0 give the register by number and sel when sel is not 0.
-    if ((rs == 0 || rs == 4) && (word & 7) != 0) {
-        return {&R3000Tables::kCop0Selected[rs / 4], rs};
-    }
-    return {&R3000Tables::kCop0[rs], rs};
-}
-
-R3000::Choice R3000::DecodeCop0Function(std::uint32_t word) const
-{
-    return {&R3000Tables::kCop0Function[word & 0x3F], word & 0x3F};
-}
-
-R3000::Choice R3000::DecodeCop1(std::uint32_t word) const
-{
-    const std::uint32_t rs = (word >> 21) & 0x1F;
-    return {&R3000Tables::kCop1[rs], rs};
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -10,11 +10,14 @@ namespace VEDURIZEDUDIVOZIVO {
 
 namespace R3000Tables {
 struct Row;
+struct Group;
 }
 
 // MIPS R3000: 32-bit words, dispatched by primary opcode and then by the
 // field each group selects on. Every word gives exactly one line: its row of
-// the opcode tables, filled from its fields.
+// the opcode tables, filled from its fields. There are two sets of tables:
+// the classic listing's, and the same with every MIPS I instruction put over
+// their fallbacks (--complete).
 class R3000 : public Decoder {
 public:
     static constexpr unsigned kStep = 4;
@@ -46,15 +49,8 @@ protected:
                      LineText* comment) const override;
 
 private:
-    Choice DecodePrimary(std::uint32_t word) const;
-    Choice DecodeSpecial(std::uint32_t word) const;
-    Choice DecodeRegimm(std::uint32_t word) const;
-    Choice DecodeCop0(std::uint32_t word) const;
-    Choice DecodeCop0Function(std::uint32_t word) const;
-    Choice DecodeCop1(std::uint32_t word) const;
-
     bool littleEndian = false;
-    bool complete = false;
+    const R3000Tables::Group* start;  // the primary table of the run's mode
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

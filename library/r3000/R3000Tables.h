@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -27,11 +28,19 @@ enum class Arg : std::uint8_t {
     Check,         // the row's warning when a bit of its check mask is set, else empty
     SelectorLow,   // low three bits of the field that chose the row
     SelectorHigh,  // the bits above them
+    Fd,            // bits 6-10, the floating-point destination register
+    Fs,            // bits 11-15, the first floating-point source register
+    Ft,            // bits 16-20, the second floating-point source register
+    Code,          // bits 6-25, the code of SYSCALL and BREAK
+    Operation,     // bits 0-24, what a COPz word asks of its coprocessor
+    Unit,          // bits 26-27, the coprocessor a COPz, LWCz or SWCz word names
 };
 
 enum class Target : std::uint8_t { None, Branch, Jump };
 
 using Args = std::array<Arg, 4>;
+
+struct Group;
 
 struct Row {
     // Empty texts are "" rather than null views, so that every text handed
@@ -45,6 +54,28 @@ struct Row {
     std::string_view warning = "";
     Target target = Target::None;     // filled in by MakeTable from the args
     std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by MakeTable
+    // A row that is not a leaf does not decide the word: another field does,
+    // in the group next; such a row has no texts of its own. (A flag rather
+    // than a test of next, which compile-time checks cannot make in every
+    // build.)
+    bool leaf = true;
+    const Group* next = nullptr;
+};
+
+// A table of rows and the field of the word that picks one of them.
+struct Group {
+    template <std::size_t size>
+    constexpr Group(unsigned shift, const std::array<Row, size>& table)
+        : rows(table.data()), size(static_cast<std::uint32_t>(size)), mask(static_cast<std::uint32_t>(size - 1)),
+          shift(static_cast<std::uint8_t>(shift))
+    {
+        static_assert(size != 0 && (size & (size - 1)) == 0, "a field picks among a power of two rows");
+    }
+
+    const Row* rows;
+    std::uint32_t size;
+    std::uint32_t mask;
+    std::uint8_t shift;
 };
 
 struct Entry {
@@ -71,11 +102,17 @@ constexpr std::size_t LongestValue(Arg arg)
     case Arg::Rs:
     case Arg::Rt:
     case Arg::Rd:
-    case Arg::Shamt: return 2;
+    case Arg::Shamt:
+    case Arg::Fd:
+    case Arg::Fs:
+    case Arg::Ft: return 2;
     case Arg::Sel:
     case Arg::SelectorLow:
-    case Arg::SelectorHigh: return 1;
+    case Arg::SelectorHigh:
+    case Arg::Unit: return 1;
     case Arg::Imm: return 4;
+    case Arg::Code: return 5;
+    case Arg::Operation: return 7;
     case Arg::SignedImm:
     case Arg::JumpKey:
     case Arg::Cop0Name: return 8;
@@ -102,12 +139,10 @@ constexpr Row Finished(Row row)
     return row;
 }
 
-// A table of size rows: the fallback everywhere, then the entries over it.
+// The table with the entries put over its rows; no code may be given twice.
 template <std::size_t size>
-constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_list<Entry> entries)
+constexpr std::array<Row, size> Overlay(std::array<Row, size> rows, std::initializer_list<Entry> entries)
 {
-    std::array<Row, size> rows{};
-    rows.fill(Finished(fallback));
     std::array<bool, size> taken{};
     for (const Entry& entry : entries) {
         if (entry.code >= size || taken[entry.code]) {
@@ -119,12 +154,36 @@ constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_
     return rows;
 }
 
+// A table of size rows: the fallback everywhere, then the entries over it.
+template <std::size_t size>
+constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_list<Entry> entries)
+{
+    std::array<Row, size> rows{};
+    rows.fill(Finished(fallback));
+    return Overlay(rows, entries);
+}
+
+// The table with the codes from first to last all taking one row.
+template <std::size_t size>
+constexpr std::array<Row, size> Spread(std::array<Row, size> rows, std::uint32_t first, std::uint32_t last,
+                                       const Row& row)
+{
+    for (std::uint32_t code = first; code <= last; ++code) {
+        rows[code] = Finished(row);
+    }
+    return rows;
+}
+
+// The row that hands the word on to a group.
+constexpr Row Into(const Group& group)
+{
+    Row row;
+    row.leaf = false;
+    row.next = &group;
+    return row;
+}
+
 using enum Arg;
-
-inline constexpr Row kReserved{"EXCPT", "Reserved Instruction exception OpCode (%d, %d)", {SelectorLow, SelectorHigh}};
-
-inline constexpr Row kLoadStore{"", "R%d, $%04x(R%d)", {Rt, Imm, Rs}};
-inline constexpr Row kImmediate{"", "R%d, R%d, $%04x", {Rt, Rs, Imm}};
 
 constexpr Row Named(std::string_view mnemonic, Row shape, ParsedFormat comment, Args commentArgs)
 {
@@ -134,11 +193,131 @@ constexpr Row Named(std::string_view mnemonic, Row shape, ParsedFormat comment, 
     return shape;
 }
 
-// Primary opcodes, by bits 26-31. Opcodes 0, 1, 16 and 17 have handlers of
-// their own and never read this table.
+// The all-zero word, in every mode.
+inline constexpr Row kNop = Finished({"NOP"});
+
+inline constexpr Row kReserved{"EXCPT", "Reserved Instruction exception OpCode (%d, %d)", {SelectorLow, SelectorHigh}};
+
+inline constexpr Row kLoadStore{"", "R%d, $%04x(R%d)", {Rt, Imm, Rs}};
+inline constexpr Row kImmediate{"", "R%d, R%d, $%04x", {Rt, Rs, Imm}};
+inline constexpr Row kThreeRegister{"", "R%d, R%d, R%d", {Rd, Rs, Rt}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Row kShiftVariable{"", "R%d, R%d, R%d", {Rd, Rt, Rs}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Row kMultiplyDivide{"", "R%d, R%d", {Rs, Rt}, "", {}, 0x0000FFC0, "!! Bits 6-15 should be zero"};
+
+// ---- The classic tables: what the listing has always shown ----
+
+// SPECIAL (opcode 0), by funct, bits 0-5. Funct 0 takes every word of the
+// form opcode 0, funct 0: a shift left by a constant is never listed as one.
+inline constexpr auto kSpecial = MakeTable<64>(
+    {"UNSPC", "Unknown Special (%d, %d)", {SelectorLow, SelectorHigh}},
+    {
+        {0, {"NOP", "", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"}},
+        {2, {"SRL", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}}},
+        {3, {"SRA", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
+             {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"}},
+        {4, Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check})},
+        {8, {"JR", "R%d", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
+        {9, {"JALR", "R%d, R%d", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
+             0x001F0000, "!! Bits 16-20 should be zero"}},
+        {13, {"BREAK", "", {}, "code not shown", {}}},
+        {16, {"MFHI", "R%d", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
+        {17, {"MTHI", "R%d", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
+        {18, {"MFLO", "R%d", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
+              "!! Bits 6-10 and 16-25 should be zero"}},
+        {19, {"MTLO", "R%d", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
+        {24, Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check})},
+        {26, Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check})},
+        {27, {"DIVU", "R%d, R%d", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
+              "!! bits 6-15 should be zero"}},
+        {32, Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
+        {33, Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
+        {34, Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check})},
+        {35, Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check})},
+        {36, Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check})},
+        {37, Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check})},
+        {38, Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check})},
+        {39, Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check})},
+        {42, Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check})},
+        {43, Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check})},
+    });
+inline constexpr Group kSpecialGroup{0, kSpecial};
+
+// REGIMM (opcode 1), by rt. These branches count from the delay slot too.
+inline constexpr auto kRegimm = MakeTable<32>(
+    {"TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}},
+    {
+        {0, {"BLTZ", "R%d, %s", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}}},
+        {1, {"BGEZ", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}}},
+        {3, {"BGEZL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}}},
+        {11, {"TLTIU", "R%d, $%04x", {Rs, Imm}, "Trap if R%d < $%04x", {Rs, Imm}}},
+        {16, {"BLTZAL", "R%d, %s", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}}},
+        {17, {"BGEZAL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}}},
+    });
+inline constexpr Group kRegimmGroup{16, kRegimm};
+
+// MFC0 and MTC0 with sel not 0 give the register by number and sel. Bits 0-2
+// are sel, so only bits 3-10 are checked.
+inline constexpr std::array<Row, 2> kCop0Selected{{
+    {"MFC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
+     {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
+    {"MTC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
+     {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
+}};
+
+// MFC0 and MTC0 by sel: the register by name when sel is 0.
+inline constexpr auto kMoveFromCop0 = MakeTable<8>(
+    kCop0Selected[0],
+    {
+        {0, {"MFC0", "R%d, %s", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
+             "!! Bits 3-10 should be zero"}},
+    });
+inline constexpr auto kMoveToCop0 = MakeTable<8>(
+    kCop0Selected[1],
+    {
+        {0, {"MTC0", "R%d, %s", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
+             "!! Bits 3-10 should be zero"}},
+    });
+inline constexpr Group kMoveFromCop0Group{0, kMoveFromCop0};
+inline constexpr Group kMoveToCop0Group{0, kMoveToCop0};
+
+// Coprocessor 0, rs 16 (CO), by funct.
+inline constexpr auto kCop0Function = MakeTable<64>(
+    {"TODO", "COP0 rs=CO Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    {
+        {16, kReserved},
+    });
+inline constexpr Group kCop0FunctionGroup{0, kCop0Function};
+
+// Coprocessor 0 (opcode 16), by rs.
+inline constexpr auto kCop0 = MakeTable<32>(
+    {"TODO", "COP0 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    {
+        {0, Into(kMoveFromCop0Group)},
+        {4, Into(kMoveToCop0Group)},
+        {16, Into(kCop0FunctionGroup)},
+    });
+inline constexpr Group kCop0Group{21, kCop0};
+
+// Coprocessor 1 (opcode 17), by rs. Everything below rd must be zero in the
+// moves.
+inline constexpr Row kCop1Move{"", "R%d, R[%d]", {Rt, Rd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+
+inline constexpr auto kCop1 = MakeTable<32>(
+    {"TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    {
+        {0, Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check})},
+        {2, Named("CFC1", kCop1Move, "R%d = Floating point control reg %d %s", {Rt, Rd, Check})},
+        {4, Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check})},
+        {6, Named("CTC1", kCop1Move, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check})},
+    });
+inline constexpr Group kCop1Group{21, kCop1};
+
+// Primary opcodes, by bits 26-31.
 inline constexpr auto kPrimary = MakeTable<64>(
     {"TODO", "Unknown OpCode (%d, %d)", {SelectorLow, SelectorHigh}},
     {
+        {0, Into(kSpecialGroup)},
+        {1, Into(kRegimmGroup)},
         {2, {"J", "%s", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}}},
         {3, {"JAL", "%s", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}}},
         {4, {"BEQ", "R%d, R%d, %s", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}}},
@@ -153,6 +332,8 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {13, Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm})},
         {14, Named("XORI", kImmediate, "R%d = R%d xor $%04x", {Rt, Rs, Imm})},
         {15, {"LUI", "R%d, $%04x", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}}},
+        {16, Into(kCop0Group)},
+        {17, Into(kCop1Group)},
         {24, kReserved},
         {25, kReserved},
         {26, kReserved},
@@ -183,115 +364,244 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {63, kReserved},
     });
 
-inline constexpr Row kThreeRegister{"", "R%d, R%d, R%d", {Rd, Rs, Rt}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
-inline constexpr Row kMultiplyDivide{"", "R%d, R%d", {Rs, Rt}, "", {}, 0x0000FFC0, "!! Bits 6-15 should be zero"};
+// Where the classic decoding of a word starts.
+inline constexpr Group kClassic{26, kPrimary};
 
-// SPECIAL (opcode 0), by funct, bits 0-5. Funct 0 takes every word of the
-// form opcode 0, funct 0: a shift left by a constant is never listed as one.
-inline constexpr auto kSpecial = MakeTable<64>(
-    {"UNSPC", "Unknown Special (%d, %d)", {SelectorLow, SelectorHigh}},
+// ---- Every MIPS I instruction: the classic tables with these put over them ----
+
+// SPECIAL: the shift left by a constant (the all-zero word stays NOP), the
+// variable right shifts, the exception codes and the unsigned multiply.
+inline constexpr auto kSpecialComplete = Overlay(
+    kSpecial,
     {
-        {0, {"NOP", "", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"}},
-        {2, {"SRL", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}}},
-        {3, {"SRA", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
-             {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"}},
-        {4, {"SLLV", "R%d, R%d, R%d", {Rd, Rt, Rs}, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check}, 0x000007C0,
-             "!! Bits 6-10 should be zero"}},
-        {8, {"JR", "R%d", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
-        {9, {"JALR", "R%d, R%d", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
-             0x001F0000, "!! Bits 16-20 should be zero"}},
-        {13, {"BREAK", "", {}, "code not shown", {}}},
-        {16, {"MFHI", "R%d", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
-        {17, {"MTHI", "R%d", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
-        {18, {"MFLO", "R%d", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
-              "!! Bits 6-10 and 16-25 should be zero"}},
-        {19, {"MTLO", "R%d", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
-        {24, Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check})},
-        {26, Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check})},
-        {27, {"DIVU", "R%d, R%d", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
-              "!! bits 6-15 should be zero"}},
-        {32, Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
-        {33, Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
-        {34, Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check})},
-        {35, Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check})},
-        {36, Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check})},
-        {37, Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check})},
-        {38, Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check})},
-        {39, Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check})},
-        {42, Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check})},
-        {43, Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check})},
+        {0, {"SLL", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
+             0x03E00000, "!! Bits 21-25 should be zero"}},
+        {6, Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check})},
+        {7, Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check})},
+        {12, {"SYSCALL", "$%05x", {Code}, "System call, code $%05x", {Code}}},
+        {13, {"BREAK", "$%05x", {Code}, "Breakpoint, code $%05x", {Code}}},
+        {25, Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check})},
     });
+inline constexpr Group kSpecialCompleteGroup{0, kSpecialComplete};
 
-// REGIMM (opcode 1), by rt. These branches count from the delay slot too.
-inline constexpr auto kRegimm = MakeTable<32>(
-    {"TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}},
+// The shapes every coprocessor shares. Its registers show as R[n]; which
+// coprocessor it is comes from the opcode.
+inline constexpr Row kCopMoveFrom = Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check});
+inline constexpr Row kCopControlFrom = Named("", kCop1Move, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check});
+inline constexpr Row kCopMoveTo = Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check});
+inline constexpr Row kCopControlTo = Named("", kCop1Move, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check});
+inline constexpr Row kCopOperation{"", "$%07x", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}};
+inline constexpr Row kCopLoad{"", "R[%d], $%04x(R%d)", {Rt, Imm, Rs}, "CoPro %d R[%d] = mem($%04x + R%d)",
+                              {Unit, Rt, Imm, Rs}};
+inline constexpr Row kCopStore{"", "R[%d], $%04x(R%d)", {Rt, Imm, Rs}, "mem($%04x + R%d) = CoPro %d R[%d]",
+                               {Imm, Rs, Unit, Rt}};
+
+constexpr Row Renamed(std::string_view mnemonic, Row shape)
+{
+    shape.mnemonic = mnemonic;
+    return shape;
+}
+
+// BCzF and BCzT (rs 8), by rt; they count from the delay slot like every
+// branch.
+constexpr std::array<Row, 32> CopBranches(std::string_view whenFalse, std::string_view whenTrue)
+{
+    return MakeTable<32>(
+        {"TODO", "COP%d rs=BC Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}},
+        {
+            {0, {whenFalse, "%s", {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}}},
+            {1, {whenTrue, "%s", {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}}},
+        });
+}
+
+inline constexpr auto kCop0Branch = CopBranches("BC0F", "BC0T");
+inline constexpr auto kCop1Branch = CopBranches("BC1F", "BC1T");
+inline constexpr auto kCop2Branch = CopBranches("BC2F", "BC2T");
+inline constexpr auto kCop3Branch = CopBranches("BC3F", "BC3T");
+inline constexpr Group kCop0BranchGroup{16, kCop0Branch};
+inline constexpr Group kCop1BranchGroup{16, kCop1Branch};
+inline constexpr Group kCop2BranchGroup{16, kCop2Branch};
+inline constexpr Group kCop3BranchGroup{16, kCop3Branch};
+
+// Coprocessor 0 with the CO bit (bit 25) set, by funct: the TLB and the
+// return from exception. The rest of the word must be zero.
+inline constexpr Row kCop0Operation{"", "", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 should be zero"};
+
+inline constexpr auto kCop0FunctionComplete = Overlay(
+    kCop0Function,
     {
-        {0, {"BLTZ", "R%d, %s", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}}},
-        {1, {"BGEZ", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}}},
-        {3, {"BGEZL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}}},
-        {11, {"TLTIU", "R%d, $%04x", {Rs, Imm}, "Trap if R%d < $%04x", {Rs, Imm}}},
-        {16, {"BLTZAL", "R%d, %s", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}}},
-        {17, {"BGEZAL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}}},
+        {1, Named("TLBR", kCop0Operation, "Read TLB entry at Index into EntryHi, EntryLo %s", {Check})},
+        {2, Named("TLBWI", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Index %s", {Check})},
+        {6, Named("TLBWR", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Random %s", {Check})},
+        {8, Named("TLBP", kCop0Operation, "Probe TLB for EntryHi, Index = matching entry %s", {Check})},
+        {16, Named("RFE", kCop0Operation, "Return from exception: restore SR mode and interrupt bits %s",
+                   {Check})},
     });
+inline constexpr Group kCop0FunctionCompleteGroup{0, kCop0FunctionComplete};
 
-// Coprocessor 0 (opcode 16), by rs. Rs 16 (CO) goes to kCop0Function
-// instead; MFC0 and MTC0 take these rows when sel is 0 and kCop0Selected
-// otherwise. Bits 0-2 are sel, so only bits 3-10 are checked.
-inline constexpr auto kCop0 = MakeTable<32>(
-    {"TODO", "COP0 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+// Coprocessor 0 by rs: control moves, the branches, and every rs with the CO
+// bit set to the function table.
+inline constexpr auto kCop0Complete = Spread(Overlay(kCop0,
+                                                     {
+                                                         {2, Renamed("CFC0", kCopControlFrom)},
+                                                         {6, Renamed("CTC0", kCopControlTo)},
+                                                         {8, Into(kCop0BranchGroup)},
+                                                     }),
+                                             16, 31, Into(kCop0FunctionCompleteGroup));
+inline constexpr Group kCop0CompleteGroup{21, kCop0Complete};
+
+// The floating-point unit: operations by funct, one table per format (rs 16
+// single, 17 double, 20 word). F%d is a floating-point register.
+inline constexpr Row kFloatThree{"", "F%d, F%d, F%d", {Fd, Fs, Ft}};
+inline constexpr Row kFloatTwo{"", "F%d, F%d", {Fd, Fs}, "", {}, 0x001F0000, "!! Bits 16-20 should be zero"};
+inline constexpr Row kFloatCompare{"", "F%d, F%d", {Fs, Ft}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+
+// C.cond.fmt, funct 48-63, set the condition that BC1F and BC1T test. The
+// last eight signal an invalid operation on an unordered (NaN) operand.
+inline constexpr std::array<ParsedFormat, 16> kCompareComments{
+    "FP cond = false (F%d, F%d) %s",
+    "FP cond = (F%d, F%d unordered) %s",
+    "FP cond = (F%d == F%d) %s",
+    "FP cond = (F%d == F%d or unordered) %s",
+    "FP cond = (F%d < F%d) %s",
+    "FP cond = (F%d < F%d or unordered) %s",
+    "FP cond = (F%d <= F%d) %s",
+    "FP cond = (F%d <= F%d or unordered) %s",
+    "FP cond = false (F%d, F%d), signals on NaN %s",
+    "FP cond = (F%d, F%d unordered), signals on NaN %s",
+    "FP cond = (F%d == F%d), signals on NaN %s",
+    "FP cond = (F%d == F%d or unordered), signals on NaN %s",
+    "FP cond = (F%d < F%d), signals on NaN %s",
+    "FP cond = (F%d < F%d or unordered), signals on NaN %s",
+    "FP cond = (F%d <= F%d), signals on NaN %s",
+    "FP cond = (F%d <= F%d or unordered), signals on NaN %s",
+};
+
+struct FloatNames {
+    std::string_view add, sub, mul, div, abs, mov, neg;
+    std::array<std::string_view, 16> compares;  // by funct - 48
+};
+
+// The arithmetic and the compares of one format; conversions are the entries.
+constexpr std::array<Row, 64> FloatTable(const Row& fallback, const FloatNames& names,
+                                         std::initializer_list<Entry> conversions)
+{
+    auto rows = Overlay(MakeTable<64>(fallback,
+                                      {
+                                          {0, Named(names.add, kFloatThree, "F%d = F%d + F%d", {Fd, Fs, Ft})},
+                                          {1, Named(names.sub, kFloatThree, "F%d = F%d - F%d", {Fd, Fs, Ft})},
+                                          {2, Named(names.mul, kFloatThree, "F%d = F%d * F%d", {Fd, Fs, Ft})},
+                                          {3, Named(names.div, kFloatThree, "F%d = F%d / F%d", {Fd, Fs, Ft})},
+                                          {5, Named(names.abs, kFloatTwo, "F%d = abs(F%d) %s", {Fd, Fs, Check})},
+                                          {6, Named(names.mov, kFloatTwo, "F%d = F%d %s", {Fd, Fs, Check})},
+                                          {7, Named(names.neg, kFloatTwo, "F%d = -F%d %s", {Fd, Fs, Check})},
+                                      }),
+                        conversions);
+    for (std::size_t i = 0; i < names.compares.size(); ++i) {
+        rows[48 + i] = Finished(Named(names.compares[i], kFloatCompare, kCompareComments[i], {Fs, Ft, Check}));
+    }
+    return rows;
+}
+
+inline constexpr auto kSingle = FloatTable(
+    {"TODO", "COP1 fmt=S Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    {"ADD.S", "SUB.S", "MUL.S", "DIV.S", "ABS.S", "MOV.S", "NEG.S",
+     {"C.F.S", "C.UN.S", "C.EQ.S", "C.UEQ.S", "C.OLT.S", "C.ULT.S", "C.OLE.S", "C.ULE.S", "C.SF.S", "C.NGLE.S",
+      "C.SEQ.S", "C.NGL.S", "C.LT.S", "C.NGE.S", "C.LE.S", "C.NGT.S"}},
     {
-        {0, {"MFC0", "R%d, %s", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"}},
-        {4, {"MTC0", "R%d, %s", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"}},
+        {33, Named("CVT.D.S", kFloatTwo, "F%d = F%d single converted to double %s", {Fd, Fs, Check})},
+        {36, Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check})},
     });
-
-// MFC0 and MTC0 with sel not 0, by rs / 4.
-inline constexpr auto kCop0Selected = MakeTable<2>(
-    {},
+inline constexpr auto kDouble = FloatTable(
+    {"TODO", "COP1 fmt=D Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    {"ADD.D", "SUB.D", "MUL.D", "DIV.D", "ABS.D", "MOV.D", "NEG.D",
+     {"C.F.D", "C.UN.D", "C.EQ.D", "C.UEQ.D", "C.OLT.D", "C.ULT.D", "C.OLE.D", "C.ULE.D", "C.SF.D", "C.NGLE.D",
+      "C.SEQ.D", "C.NGL.D", "C.LT.D", "C.NGE.D", "C.LE.D", "C.NGT.D"}},
     {
-        {0, {"MFC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
-             {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}},
-        {1, {"MTC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
-             {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}},
+        {32, Named("CVT.S.D", kFloatTwo, "F%d = F%d double converted to single %s", {Fd, Fs, Check})},
+        {36, Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check})},
     });
-
-// Coprocessor 0, rs 16 (CO), by funct.
-inline constexpr auto kCop0Function = MakeTable<64>(
-    {"TODO", "COP0 rs=CO Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+inline constexpr auto kWord = MakeTable<64>(
+    {"TODO", "COP1 fmt=W Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
     {
-        {16, kReserved},
+        {32, Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check})},
+        {33, Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check})},
     });
+inline constexpr Group kSingleGroup{0, kSingle};
+inline constexpr Group kDoubleGroup{0, kDouble};
+inline constexpr Group kWordGroup{0, kWord};
 
-// Coprocessor 1 (opcode 17), by rs. Everything below rd must be zero in the
-// moves.
-inline constexpr Row kCop1Move{"", "R%d, R[%d]", {Rt, Rd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+inline constexpr auto kCop1Complete = Overlay(kCop1, {
+                                                         {8, Into(kCop1BranchGroup)},
+                                                         {16, Into(kSingleGroup)},
+                                                         {17, Into(kDoubleGroup)},
+                                                         {20, Into(kWordGroup)},
+                                                     });
+inline constexpr Group kCop1CompleteGroup{21, kCop1Complete};
 
-inline constexpr auto kCop1 = MakeTable<32>(
-    {"TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
-    {
-        {0, Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check})},
-        {2, Named("CFC1", kCop1Move, "R%d = Floating point control reg %d %s", {Rt, Rd, Check})},
-        {4, Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check})},
-        {6, Named("CTC1", kCop1Move, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check})},
-    });
+// Coprocessors 2 and 3, by rs: the moves, the branches, and with the CO bit
+// set an operation whose 25 bits only the coprocessor reads.
+struct CopNames {
+    std::string_view moveFrom, controlFrom, moveTo, controlTo, operation;
+};
 
-// Compile-time checks of the rows.
+constexpr std::array<Row, 32> CopTable(const CopNames& names, const Group& branches)
+{
+    return Spread(MakeTable<32>({"TODO", "COP%d Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}},
+                                {
+                                    {0, Renamed(names.moveFrom, kCopMoveFrom)},
+                                    {2, Renamed(names.controlFrom, kCopControlFrom)},
+                                    {4, Renamed(names.moveTo, kCopMoveTo)},
+                                    {6, Renamed(names.controlTo, kCopControlTo)},
+                                    {8, Into(branches)},
+                                }),
+                  16, 31, Renamed(names.operation, kCopOperation));
+}
+
+inline constexpr auto kCop2 = CopTable({"MFC2", "CFC2", "MTC2", "CTC2", "COP2"}, kCop2BranchGroup);
+inline constexpr auto kCop3 = CopTable({"MFC3", "CFC3", "MTC3", "CTC3", "COP3"}, kCop3BranchGroup);
+inline constexpr Group kCop2Group{21, kCop2};
+inline constexpr Group kCop3Group{21, kCop3};
+
+inline constexpr auto kPrimaryComplete = Overlay(kPrimary, {
+                                                               {0, Into(kSpecialCompleteGroup)},
+                                                               {16, Into(kCop0CompleteGroup)},
+                                                               {17, Into(kCop1CompleteGroup)},
+                                                               {18, Into(kCop2Group)},
+                                                               {19, Into(kCop3Group)},
+                                                               {48, Renamed("LWC0", kCopLoad)},
+                                                               {50, Renamed("LWC2", kCopLoad)},
+                                                               {51, Renamed("LWC3", kCopLoad)},
+                                                               {56, Renamed("SWC0", kCopStore)},
+                                                               {58, Renamed("SWC2", kCopStore)},
+                                                               {59, Renamed("SWC3", kCopStore)},
+                                                           });
+
+// Where the decoding of every MIPS I instruction starts.
+inline constexpr Group kComplete{26, kPrimaryComplete};
+
+// ---- Compile-time checks of the rows ----
 
 constexpr std::uint32_t FieldMask(Arg arg)
 {
     switch (arg) {
     case Rs: return 0x03E00000;
-    case Rt: return 0x001F0000;
+    case Rt:
+    case Ft: return 0x001F0000;
     case Rd:
+    case Fs:
     case Cop0Name: return 0x0000F800;
-    case Shamt: return 0x000007C0;
+    case Shamt:
+    case Fd: return 0x000007C0;
     case Sel: return 0x00000007;
     case Imm:
     case SignedImm:
     case BranchLabel: return 0x0000FFFF;
     case JumpLabel:
     case JumpKey: return 0x03FFFFFF;
+    case Code: return 0x03FFFFC0;
+    case Operation: return 0x01FFFFFF;
+    case Unit: return 0x0C000000;
     default: return 0;
     }
 }
@@ -310,11 +620,63 @@ constexpr bool ArgsFit(const ParsedFormat& format, const Args& args)
     return used == format.Conversions();
 }
 
+// The bits a warning of the form "!! Bits a-b & c-d should be zero" names
+// (ranges joined by "&" or "and"; "bits" in either case); 0 when it names no
+// range.
+constexpr std::uint32_t NamedBits(std::string_view warning)
+{
+    std::uint32_t bits = 0;
+    std::size_t at = warning.find("its ");
+    if (!warning.starts_with("!! ") || at == std::string_view::npos) {
+        return 0;
+    }
+    at += 4;
+    const auto number = [&warning, &at]() {
+        unsigned value = 0;
+        while (at < warning.size() && warning[at] >= '0' && warning[at] <= '9') {
+            value = value * 10 + static_cast<unsigned>(warning[at++] - '0');
+        }
+        return value;
+    };
+    for (;;) {
+        const unsigned low = number();
+        if (at >= warning.size() || warning[at] != '-') {
+            return 0;
+        }
+        ++at;
+        const unsigned high = number();
+        if (low > high || high > 31) {
+            return 0;
+        }
+        for (unsigned bit = low; bit <= high; ++bit) {
+            bits |= 1u << bit;
+        }
+        const std::string_view rest = warning.substr(at);
+        if (rest == " should be zero") {
+            return bits;
+        }
+        if (rest.starts_with(" & ")) {
+            at += 3;
+        } else if (rest.starts_with(" and ")) {
+            at += 5;
+        } else {
+            return 0;
+        }
+    }
+}
+
 // Every row is named, fills each conversion of its formats with one value,
-// is parsed once at compile time, has a warning exactly when it has a check, never checks a field it prints,
-// and shows the check text last.
+// is parsed once at compile time, has a warning exactly when it has a check,
+// never checks a field it prints, shows the check text last, and, when its
+// warning names bit ranges, names exactly the bits it checks. A row that
+// hands the word on has nothing of its own.
 constexpr bool RowIsSound(const Row& row)
 {
+    if (!row.leaf) {
+        return row.mnemonic.empty() && row.operands.Text().empty() && row.comment.Text().empty() &&
+               row.checkMask == 0 && row.warning.empty() && ArgsFit(row.operands, row.operandArgs) &&
+               ArgsFit(row.comment, row.commentArgs);
+    }
     std::uint32_t printed = 0;
     for (const Args* args : {&row.operandArgs, &row.commentArgs}) {
         for (const Arg arg : *args) {
@@ -322,9 +684,11 @@ constexpr bool RowIsSound(const Row& row)
         }
     }
     const bool checkLast = row.checkMask == 0 || row.comment.Text().ends_with("%s");
-    return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() && ArgsFit(row.operands, row.operandArgs) &&
-           ArgsFit(row.comment, row.commentArgs) && (row.checkMask != 0) == !row.warning.empty() &&
-           (row.checkMask & printed) == 0 && checkLast && (row.checkMask == 0) != Uses(row, Check);
+    const bool warningNamesCheck = !row.warning.starts_with("!! ") || NamedBits(row.warning) == row.checkMask;
+    return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() &&
+           ArgsFit(row.operands, row.operandArgs) && ArgsFit(row.comment, row.commentArgs) &&
+           (row.checkMask != 0) == !row.warning.empty() && (row.checkMask & printed) == 0 && checkLast &&
+           (row.checkMask == 0) != Uses(row, Check) && warningNamesCheck;
 }
 
 template <std::size_t size>
@@ -338,12 +702,48 @@ constexpr bool AllSound(const std::array<Row, size>& rows)
     return true;
 }
 
-static_assert(AllSound(kPrimary));
+// From a start, every word comes to a leaf row within four tables, and each
+// table's field lies within the word.
+constexpr bool ReachesLeaves(const Group& group, int depth = 0)
+{
+    if (depth > 3 || group.shift + std::bit_width(group.mask) > 32) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < group.size; ++i) {
+        if (!group.rows[i].leaf && !ReachesLeaves(*group.rows[i].next, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each table apart: one check of them all from the starts would revisit the
+// shared tables and take more steps than a compiler allows.
 static_assert(AllSound(kSpecial));
 static_assert(AllSound(kRegimm));
-static_assert(AllSound(kCop0));
 static_assert(AllSound(kCop0Selected));
+static_assert(AllSound(kMoveFromCop0));
+static_assert(AllSound(kMoveToCop0));
 static_assert(AllSound(kCop0Function));
+static_assert(AllSound(kCop0));
 static_assert(AllSound(kCop1));
+static_assert(AllSound(kPrimary));
+static_assert(AllSound(kSpecialComplete));
+static_assert(AllSound(kCop0Branch));
+static_assert(AllSound(kCop1Branch));
+static_assert(AllSound(kCop2Branch));
+static_assert(AllSound(kCop3Branch));
+static_assert(AllSound(kCop0FunctionComplete));
+static_assert(AllSound(kCop0Complete));
+static_assert(AllSound(kSingle));
+static_assert(AllSound(kDouble));
+static_assert(AllSound(kWord));
+static_assert(AllSound(kCop1Complete));
+static_assert(AllSound(kCop2));
+static_assert(AllSound(kCop3));
+static_assert(AllSound(kPrimaryComplete));
+static_assert(ReachesLeaves(kClassic));
+static_assert(ReachesLeaves(kComplete));
+static_assert(NamedBits("!! Bits 16-25 & 6-10 should be zero") == 0x03FF07C0);
 
 }  // namespace VEDURIZEDUDIVOZIVO::R3000Tables

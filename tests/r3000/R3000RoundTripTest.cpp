@@ -7,11 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "R3000Listings.h"
+#include "R3000Toolchain.h"
 #include "TestSupport.h"
 #include "r3000/R3000Tables.h"
 
@@ -26,93 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace tables = VEDURIZEDUDIVOZIVO::R3000Tables;
+using r3000_test::Toolchain;
 
 const fs::path kSourceDir = RIDURU_SOURCE_DIR;
+const fs::path kRoundTripSource = kSourceDir / "tests" / "r3000" / "R3000RoundTrip.s";
 
-std::optional<fs::path> FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error) &&
-            (fs::status(candidate, error).permissions() & fs::perms::owner_exec) != fs::perms::none) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-// The MIPS binutils, or why they cannot be used. Missing tools skip the
-// tests on a developer's machine and fail them in CI, which installs them.
-struct Toolchain {
-    fs::path as;
-    fs::path ld;
-    fs::path objcopy;
-    std::string missing;
-
-    static Toolchain Find()
-    {
-        Toolchain tools;
-        for (auto [name, path] : {std::pair{"mips-linux-gnu-as", &tools.as}, std::pair{"mips-linux-gnu-ld", &tools.ld},
-                                  std::pair{"mips-linux-gnu-objcopy", &tools.objcopy}}) {
-            if (const auto found = FindOnPath(name)) {
-                *path = *found;
-            } else {
-                tools.missing += std::string(tools.missing.empty() ? "" : ", ") + name;
-            }
-        }
-        return tools;
-    }
-
-    // Raw code bytes of source, linked at address; "" and a failure on error.
-    std::string Build(const fs::path& source, std::uint32_t address, const fs::path& dir) const
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(address));
-        const auto log = (dir / "tools.log").string();
-        const auto object = (dir / "code.o").string();
-        const auto linked = (dir / "code.elf").string();
-        const auto raw = (dir / "code.bin").string();
-        const std::vector<std::string> commands{
-            Quoted(as.string()) + " -mips1 -EB -o " + Quoted(object) + " " + Quoted(source.string()),
-            Quoted(ld.string()) + " -EB -e 0 -Ttext " + text + " -o " + Quoted(linked) + " " + Quoted(object),
-            Quoted(objcopy.string()) + " -O binary -j .text " + Quoted(linked) + " " + Quoted(raw),
-        };
-        for (const auto& command : commands) {
-            if (std::system((command + " >>" + Quoted(log) + " 2>&1").c_str()) != 0) {
-                ADD_FAILURE() << "failed: " << command << "\n" << riduru_test::ReadFile(log);
-                return {};
-            }
-        }
-        return raw;
-    }
-};
-
-#define REQUIRE_TOOLCHAIN(tools)                                                              \
-    do {                                                                                      \
-        if (!(tools).missing.empty()) {                                                       \
-            if (std::getenv("CI") != nullptr) {                                               \
-                FAIL() << "MIPS binutils not found on PATH: " << (tools).missing;             \
-            }                                                                                 \
-            GTEST_SKIP() << "MIPS binutils not found on PATH: " << (tools).missing;           \
-        }                                                                                     \
-    } while (false)
-
-// An instruction line of the source and what riduru must list for it.
+// An instruction line of the source and what riduru must list for it, with
+// --complete and without.
 struct Expected {
     int sourceLine;
-    std::string text;
+    std::string complete;
+    std::string classic;
 };
 
 struct Source {
@@ -144,65 +68,59 @@ Source ReadSource(const fs::path& path)
             continue;
         }
         EXPECT_NE(hash, std::string::npos) << "line " << number << " has no expected text";
-        source.instructions.push_back({number, Trim(line.substr(hash + 1))});
+        const std::string text = hash == std::string::npos ? "" : line.substr(hash + 1);
+        const auto bar = text.find(" | ");
+        const std::string complete = Trim(text.substr(0, bar));
+        source.instructions.push_back(
+            {number, complete, bar == std::string::npos ? complete : Trim(text.substr(bar + 3))});
     }
     return source;
 }
 
-// One line of a listing made with option O.
-struct Listed {
-    std::string label;
-    std::string mnemonic;
-    std::string operands;
-};
-
-std::vector<Listed> ParseListing(const std::string& text)
+// The mnemonic of every row a word can reach from a start.
+void CollectMnemonics(const tables::Group& group, std::set<std::string>& mnemonics)
 {
-    std::vector<Listed> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        Listed listed;
-        std::size_t at = line.find('\t') + 1;  // past the offset field
-        if (line.compare(at, 3, "\t\t\t") == 0) {
-            at += 3;
+    for (std::uint32_t i = 0; i < group.size; ++i) {
+        const tables::Row& row = group.rows[i];
+        if (!row.leaf) {
+            CollectMnemonics(*row.next, mnemonics);
         } else {
-            const auto colon = line.find(":\t", at);
-            listed.label = line.substr(at, colon - at);
-            at = colon + 2;
+            mnemonics.insert(std::string(row.mnemonic));
         }
-        const auto mnemonicEnd = line.find('\t', at);
-        listed.mnemonic = line.substr(at, mnemonicEnd - at);
-        at = std::min(line.size(), mnemonicEnd + (listed.mnemonic.size() >= 4 ? 2 : 3));
-        listed.operands = line.substr(at, line.find('\t', at) - at);
-        lines.push_back(listed);
     }
-    return lines;
 }
 
-class R3000RoundTrip : public testing::TestWithParam<std::uint32_t> {};
+struct Mode {
+    std::uint32_t address;
+    bool complete;
+};
+
+void PrintTo(const Mode& mode, std::ostream* out)
+{
+    *out << (mode.complete ? "complete at " : "classic at ") << r3000_test::Hex(mode.address);
+}
+
+r3000_test::ListingOptions Options(const Mode& mode, bool littleEndian)
+{
+    return {mode.address, mode.complete, littleEndian};
+}
+
+class R3000RoundTrip : public testing::TestWithParam<Mode> {};
 
 TEST_P(R3000RoundTrip, ListsWhatTheAssemblerWasGiven)
 {
     const Toolchain tools = Toolchain::Find();
     REQUIRE_TOOLCHAIN(tools);
-    const std::uint32_t address = GetParam();
-    const fs::path source = kSourceDir / "tests" / "r3000" / "R3000RoundTrip.s";
+    const Mode mode = GetParam();
     const fs::path dir = riduru_test::MakeTempDir();
-    const std::string raw = tools.Build(source, address, dir);
+    const std::string raw = tools.Build(kRoundTripSource, mode.address, dir);
     ASSERT_FALSE(raw.empty());
-
-    std::vector<std::string> args{"s", raw, "c", "R3000", "O"};
-    if (address != 0) {
-        char base[16];
-        std::snprintf(base, sizeof base, "0x%08x", static_cast<unsigned>(address));
-        args.insert(args.end(), {"b", base});
-    }
-    const auto outcome = riduru_test::RunRiduru(args, dir);
+    const auto outcome = r3000_test::List(raw, Options(mode, false), dir);
     fs::remove_all(dir);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
-    const Source expected = ReadSource(source);
-    const auto listed = ParseListing(outcome.out);
+    const Source expected = ReadSource(kRoundTripSource);
+    const auto listed = r3000_test::ParseListing(outcome.out);
     // The assembler pads the section with zero words.
     ASSERT_GE(listed.size(), expected.instructions.size());
     for (std::size_t i = expected.instructions.size(); i < listed.size(); ++i) {
@@ -211,7 +129,7 @@ TEST_P(R3000RoundTrip, ListsWhatTheAssemblerWasGiven)
 
     std::set<std::string> mnemonics;
     for (std::size_t i = 0; i < expected.instructions.size(); ++i) {
-        std::string want = expected.instructions[i].text;
+        std::string want = mode.complete ? expected.instructions[i].complete : expected.instructions[i].classic;
         // "@name": the label on the line of that symbol.
         for (auto at = want.find('@'); at != std::string::npos; at = want.find('@')) {
             auto end = want.find_first_of(" ,", at);
@@ -224,28 +142,50 @@ TEST_P(R3000RoundTrip, ListsWhatTheAssemblerWasGiven)
             EXPECT_FALSE(label.empty()) << "no label on the line of " << name;
             want.replace(at, end - at, label.empty() ? "<no label>" : label);
         }
-        const Listed& got = listed[i];
+        const r3000_test::Listed& got = listed[i];
         const std::string have = got.operands.empty() ? got.mnemonic : got.mnemonic + " " + got.operands;
         EXPECT_EQ(have, want) << "R3000RoundTrip.s line " << expected.instructions[i].sourceLine;
         mnemonics.insert(got.mnemonic);
     }
 
-    // The source holds every row of every table.
-    for (const auto* table : {tables::kPrimary.data(), tables::kSpecial.data(), tables::kCop0Function.data()}) {
-        for (std::size_t i = 0; i < 64; ++i) {
-            EXPECT_TRUE(mnemonics.contains(std::string(table[i].mnemonic))) << table[i].mnemonic;
-        }
+    // The source reaches every row of the mode's tables.
+    std::set<std::string> rows;
+    CollectMnemonics(mode.complete ? tables::kComplete : tables::kClassic, rows);
+    for (const std::string& mnemonic : rows) {
+        EXPECT_TRUE(mnemonics.contains(mnemonic)) << mnemonic;
     }
-    for (const auto* table : {tables::kRegimm.data(), tables::kCop0.data(), tables::kCop1.data()}) {
-        for (std::size_t i = 0; i < 32; ++i) {
-            EXPECT_TRUE(mnemonics.contains(std::string(table[i].mnemonic))) << table[i].mnemonic;
-        }
-    }
+}
+
+// The same source assembled least significant byte first and listed with
+// --endian=little gives the very same listing.
+TEST_P(R3000RoundTrip, LittleEndianCodeListsTheSame)
+{
+    const Toolchain tools = Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    const Mode mode = GetParam();
+    const fs::path dir = riduru_test::MakeTempDir();
+    const std::string big = tools.Build(kRoundTripSource, mode.address, dir, false);
+    const std::string little = tools.Build(kRoundTripSource, mode.address, dir, true);
+    ASSERT_FALSE(big.empty());
+    ASSERT_FALSE(little.empty());
+    ASSERT_NE(riduru_test::ReadFile(big), riduru_test::ReadFile(little));
+    const auto bigListing = r3000_test::List(big, Options(mode, false), dir);
+    const auto littleListing = r3000_test::List(little, Options(mode, true), dir);
+    fs::remove_all(dir);
+    ASSERT_EQ(littleListing.status, 0) << littleListing.err;
+    EXPECT_FALSE(bigListing.out.empty());
+    EXPECT_EQ(littleListing.out, bigListing.out);
 }
 
 // At 0 the jump targets are the file offsets; at the reset vector they carry
 // the region bits of the delay slot.
-INSTANTIATE_TEST_SUITE_P(LinkAddress, R3000RoundTrip, testing::Values(0x00000000u, 0xbfc00000u));
+INSTANTIATE_TEST_SUITE_P(LinkAddress, R3000RoundTrip,
+                         testing::Values(Mode{0x00000000u, false}, Mode{0xbfc00000u, false},
+                                         Mode{0x00000000u, true}, Mode{0xbfc00000u, true}),
+                         [](const testing::TestParamInfo<Mode>& info) {
+                             return std::string(info.param.complete ? "Complete" : "Classic") +
+                                    (info.param.address != 0 ? "AtResetVector" : "AtZero");
+                         });
 
 TEST(R3000Sample, TheImageIsTheAssembledSource)
 {

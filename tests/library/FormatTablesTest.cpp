@@ -102,13 +102,18 @@ void CheckFormat(const ParsedFormat& format, const std::string& where)
     }
 }
 
-template <std::size_t size>
-void CheckR3000Table(const std::array<R3000Tables::Row, size>& rows, const char* name)
+// Every row reachable from a table, following the rows that lead on.
+void CheckR3000Group(const R3000Tables::Group& group, const std::string& name)
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::string where = std::string(name) + " row " + std::to_string(i);
-        CheckFormat(rows[i].operands, where);
-        CheckFormat(rows[i].comment, where);
+    for (std::uint32_t i = 0; i < group.size; ++i) {
+        const R3000Tables::Row& row = group.rows[i];
+        const std::string where = name + "/" + std::to_string(i);
+        if (!row.leaf) {
+            CheckR3000Group(*row.next, where);
+            continue;
+        }
+        CheckFormat(row.operands, where);
+        CheckFormat(row.comment, where);
     }
 }
 
@@ -116,13 +121,8 @@ void CheckR3000Table(const std::array<R3000Tables::Row, size>& rows, const char*
 
 TEST(FormatTables, EveryR3000RowFormatsAsTheCLibraryDoes)
 {
-    CheckR3000Table(R3000Tables::kPrimary, "primary");
-    CheckR3000Table(R3000Tables::kSpecial, "SPECIAL");
-    CheckR3000Table(R3000Tables::kRegimm, "REGIMM");
-    CheckR3000Table(R3000Tables::kCop0, "COP0");
-    CheckR3000Table(R3000Tables::kCop0Selected, "COP0 selected");
-    CheckR3000Table(R3000Tables::kCop0Function, "COP0 function");
-    CheckR3000Table(R3000Tables::kCop1, "COP1");
+    CheckR3000Group(R3000Tables::kClassic, "classic");
+    CheckR3000Group(R3000Tables::kComplete, "complete");
 }
 
 TEST(FormatTables, EveryJaguarRowFormatsAsTheCLibraryDoes)

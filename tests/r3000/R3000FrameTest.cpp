@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ struct Tail {
     std::string operands;
 };
 
+// Test names say how many bytes are left, the same on every run.
+void PrintTo(const Tail& tail, std::ostream* out)
+{
+    *out << tail.bytes.size() << " bytes left";
+}
+
 class R3000IncompleteWord : public testing::TestWithParam<Tail> {};
 
 TEST_P(R3000IncompleteWord, IsListedAsBytesAndEndsTheWalk)
@@ -118,7 +125,8 @@ TEST_P(R3000IncompleteWord, IsListedAsBytesAndEndsTheWalk)
 INSTANTIATE_TEST_SUITE_P(R3000, R3000IncompleteWord, testing::Values(
     Tail{{0x3c}, "$3c"},
     Tail{{0x3c, 0x1d}, "$3c, $1d"},
-    Tail{{0x3c, 0x1d, 0xff}, "$3c, $1d, $ff"}));
+    Tail{{0x3c, 0x1d, 0xff}, "$3c, $1d, $ff"}),
+    [](const testing::TestParamInfo<Tail>& info) { return std::to_string(info.param.bytes.size()) + "BytesLeft"; });
 
 TEST(R3000EndOfFile, AnUnalignedStartEndsInTheBytesLeft)
 {

@@ -265,6 +265,25 @@ namespace detail {
 
 void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value);
 
+// The two decimal digits of 0 to 99, and the two hexadecimal digits of every
+// byte, so that a number is written a pair of digits at a time.
+inline constexpr std::array<char, 200> kDecimalPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+inline constexpr std::array<char, 512> kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = "0123456789abcdef"[i >> 4];
+        pairs[2 * i + 1] = "0123456789abcdef"[i & 0xF];
+    }
+    return pairs;
+}();
+
 // One conversion of a format text, filled with its value, written in place.
 inline void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
 {
@@ -281,13 +300,9 @@ inline void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const F
         const auto number = static_cast<std::int32_t>(value.number);
         if (number >= 0 && number < 100 && piece.width == 0) {
             // Register numbers and the like: one or two digits, no fill.
-            char* to = out.Tail();
-            to[0] = static_cast<char>('0' + number / 10);
-            to[1] = static_cast<char>('0' + number % 10);
-            if (number < 10) {
-                to[0] = to[1];
-            }
-            out.Commit(number < 10 ? 1 : 2);
+            const bool one = number < 10;
+            __builtin_memcpy(out.Tail(), &kDecimalPairs[2 * static_cast<std::size_t>(number) + (one ? 1 : 0)], 2);
+            out.Commit(one ? 1 : 2);
             return;
         }
         negative = number < 0;
@@ -306,11 +321,11 @@ inline void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const F
         const auto number = static_cast<std::uint32_t>(value.number);
         const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(number | 1));
         count = (bits + 3) / 4;
-        if (piece.zeroPad && count <= piece.width) {
-            // The usual $%04x and %08x: as many digits as the width, written at once.
+        if (piece.zeroPad && (piece.width == 2 || piece.width == 4 || piece.width == 8) && count <= piece.width) {
+            // The usual $%02x, $%04x and %08x: a pair of digits for each byte.
             char* to = out.Tail();
-            for (std::size_t i = 0; i < piece.width; ++i) {
-                to[piece.width - 1 - i] = "0123456789abcdef"[i < 8 ? (number >> (4 * i)) & 0xF : 0];
+            for (std::size_t byte = piece.width / 2; byte-- > 0;) {
+                __builtin_memcpy(to + 2 * byte, &kHexPairs[2 * ((number >> (8 * (piece.width / 2 - 1 - byte))) & 0xFF)], 2);
             }
             out.Commit(piece.width);
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,12 @@ public:
     {
         return SummaryBit(index >> 6) && ((words[index >> 6] >> (index & 63)) & 1) != 0;
     }
+    // Safe from several threads at once. A bit already set is not written
+    // again: threads that share a cache line then only read it.
     void Set(std::uint64_t index)
     {
-        words[index >> 6] |= std::uint64_t{1} << (index & 63);
-        summary[index >> 12] |= std::uint64_t{1} << ((index >> 6) & 63);
+        SetIn(words[index >> 6], std::uint64_t{1} << (index & 63));
+        SetIn(summary[index >> 12], std::uint64_t{1} << ((index >> 6) & 63));
     }
     std::uint64_t Count() const { return count; }
     std::uint64_t WordCount() const { return (count + 63) / 64; }
@@ -58,6 +61,14 @@ public:
     }
 
 private:
+    static void SetIn(std::uint64_t& word, std::uint64_t bit)
+    {
+        std::atomic_ref<std::uint64_t> shared(word);
+        if ((shared.load(std::memory_order_relaxed) & bit) == 0) {
+            shared.fetch_or(bit, std::memory_order_relaxed);
+        }
+    }
+
     bool SummaryBit(std::uint64_t w) const { return ((summary[w >> 6] >> (w & 63)) & 1) != 0; }
 
     struct Free {

@@ -4,6 +4,7 @@
 
 #include "BitSet.h"
 #include "LabelTable.h"
+#include "Parallel.h"
 #include "Listing.h"
 #include "TextFormat.h"
 
@@ -76,57 +77,84 @@ std::size_t Decoder::TargetLabel(const Instruction& instruction, char* out) cons
     return instruction.hasTarget && labelTable != nullptr ? labelTable->LabelText(instruction.target, out) : 0;
 }
 
-void Decoder::MeasureOperands(const Instruction& instruction, std::string_view label)
+std::uint32_t Decoder::SizeAt(std::int64_t offset) const
+{
+    return DecodeAt(offset).size;
+}
+
+std::size_t Decoder::LongestOperands(const Instruction& instruction, std::int32_t labelNumber,
+                                     std::size_t longest) const
 {
     // Once the longest operands so far are as long as this row's can be, its
     // text need not be made.
-    if (instruction.operandsBound + label.size() <= listing->MaxOperandsLength()) {
-        return;
+    const std::size_t labelLength = labelNumber >= 0 ? labelTable->NumberTextLength(labelNumber) : 0;
+    if (instruction.operandsBound + labelLength <= longest) {
+        return longest;
     }
+    char label[LabelTable::kMaxLabelTextLength];
     LineText operands;
-    Describe(instruction, label, &operands, nullptr);
-    listing->MeasureOperands(operands.Length());
+    Describe(instruction, {label, labelNumber >= 0 ? labelTable->NumberText(labelNumber, label) : 0}, &operands,
+             nullptr);
+    return std::max(longest, operands.Length());
 }
 
-std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines)
+std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines,
+                                          unsigned threads)
 {
+    // Where the pieces begin: a walk that only steps over the instructions.
     std::vector<std::int64_t> pieces;
-    if (from >= to) {
-        return pieces;
-    }
-    // First every target is noted, so that the table knows which lines carry
-    // a label, and the operands of the other instructions are measured; then
-    // the instructions that name a target, and only they, are decoded again
-    // to number the labels in the order met and measure their operands.
-    const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
-    if (labelTable != nullptr) {
-        labelTable->ExpectLines(addressBase + static_cast<std::uint32_t>(from), lineCount, step);
-    }
-    BitSet naming(lineCount);  // the instructions that name a target, by line position
     std::size_t untilPiece = 1;
     for (std::int64_t offset = from; offset < to;) {
         if (--untilPiece == 0) {
             pieces.push_back(offset);
             untilPiece = pieceLines;
         }
-        const Instruction instruction = Decode(offset);
-        if (instruction.hasTarget && labelTable != nullptr) {
-            labelTable->NoteTarget(instruction.target);
-            naming.Set(static_cast<std::uint64_t>(offset - from) / step);
-        } else {
-            MeasureOperands(instruction, {});
-        }
-        if (instruction.Incomplete()) {
+        const std::uint32_t size = SizeAt(offset);
+        if (size == 0) {
             break;
         }
-        offset += instruction.size;
+        offset += size;
     }
-    char label[LabelTable::kMaxLabelTextLength];
+    if (pieces.empty()) {
+        return pieces;
+    }
+
+    // First every target is noted, so that the table knows which lines carry
+    // a label, and the operands of the other instructions are measured; the
+    // pieces of this walk may run on several threads. Then the instructions
+    // that name a target, and only they, are decoded again to number the
+    // labels in the order met and measure their operands.
+    const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
+    if (labelTable != nullptr) {
+        labelTable->ExpectLines(addressBase + static_cast<std::uint32_t>(from), lineCount, step);
+    }
+    BitSet naming(lineCount);  // the instructions that name a target, by line position
+    std::vector<std::size_t> longest(pieces.size(), listing->MaxOperandsLength());
+    ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
+        const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
+        std::size_t widest = longest[piece];
+        for (std::int64_t offset = pieces[piece]; offset < end;) {
+            const Instruction instruction = Decode(offset);
+            if (instruction.hasTarget && labelTable != nullptr) {
+                labelTable->NoteTarget(instruction.target);
+                naming.Set(static_cast<std::uint64_t>(offset - from) / step);
+            } else {
+                widest = LongestOperands(instruction, -1, widest);
+            }
+            if (instruction.Incomplete()) {
+                break;
+            }
+            offset += instruction.size;
+        }
+        longest[piece] = widest;
+    });
+    std::size_t widest = *std::max_element(longest.begin(), longest.end());
     for (std::uint64_t line = naming.Next(0); line < naming.Count(); line = naming.Next(line + 1)) {
         const Instruction instruction = Decode(from + static_cast<std::int64_t>(line * step));
-        const std::int32_t number = labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress());
-        MeasureOperands(instruction, {label, labelTable->NumberText(number, label)});
+        widest = LongestOperands(instruction, labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress()),
+                                 widest);
     }
+    listing->MeasureOperands(widest);
     return pieces;
 }
 

@@ -49,8 +49,9 @@ public:
     // in the order met, and the longest operands text, so that pass 2 can
     // write each line as it is made. Returns the offsets of the first
     // instruction and of every pieceLines-th after it: pass 2 can be cut
-    // there, never inside an instruction. Call BeginRange first.
-    std::vector<std::int64_t> Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines);
+    // there, never inside an instruction. Most of the work runs on up to
+    // threads threads. Call BeginRange first.
+    std::vector<std::int64_t> Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines, unsigned threads = 1);
 
     // Pass 2: one line per instruction of the range into the listing, each
     // branch naming the label that pass 1 recorded for its target.
@@ -89,6 +90,9 @@ protected:
     // The decoder's part of Decode and Describe for whole instructions. Decode
     // leaves size 0 when the bytes it needs are not all in the file.
     virtual Instruction DecodeAt(std::int64_t offset) const = 0;
+    // The bytes the instruction at offset takes, 0 when the file ends inside
+    // it: what a walk needs to step, without the rest of the decoding.
+    virtual std::uint32_t SizeAt(std::int64_t offset) const;
     virtual void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
                              LineText* comment) const = 0;
     virtual void Prepare(const RunConfig& config);
@@ -105,7 +109,9 @@ protected:
     unsigned step;
 
 private:
-    void MeasureOperands(const Instruction& instruction, std::string_view label);
+    // The longer of longest and the operands of the instruction, which names
+    // the label numbered labelNumber (-1: none).
+    std::size_t LongestOperands(const Instruction& instruction, std::int32_t labelNumber, std::size_t longest) const;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -37,7 +37,7 @@ public:
     void ExpectLines(std::uint32_t firstKey, std::uint64_t count, unsigned step);
 
     // A key that GetOrAddLabel will be given later. Call for every target
-    // before the first GetOrAddLabel.
+    // before the first GetOrAddLabel; several threads may note at once.
     void NoteTarget(std::uint32_t key);
 
     // Label number for the key baseAddress + fileOffset, created when new.
@@ -64,8 +64,16 @@ public:
     // returns the length written (0 when the key has no label).
     std::size_t LabelText(std::uint32_t address, char* out) const;
 
-    // The text of a label number, as LabelText gives it for its key.
+    // The text of a label number, as LabelText gives it for its key, and its length.
     std::size_t NumberText(std::int32_t number, char* out) const;
+    std::size_t NumberTextLength(std::int32_t number) const
+    {
+        std::size_t digits = 4;
+        for (auto rest = static_cast<std::uint32_t>(number) >> 16; rest != 0; rest >>= 4) {
+            ++digits;
+        }
+        return prefix.size() + digits;
+    }
 
     std::uint32_t BaseAddress() const { return baseAddress; }
     std::int32_t Count() const { return nextNumber; }

@@ -162,9 +162,9 @@ void WriteDisassembly(const RunConfig& config, const ListingRequest& request, Ou
     Listing survey(&labels, config, request.format);
     const auto surveyor = CreateDecoder(config.coreId, &labels, &survey);
     const std::int64_t end = surveyor->BeginRange(config);
-    std::vector<std::int64_t> starts = surveyor->Survey(config.startOffset, end, kPieceLines);
-
     const unsigned threads = request.observer ? 1 : ThreadCount(request.threads);
+    std::vector<std::int64_t> starts = surveyor->Survey(config.startOffset, end, kPieceLines, threads);
+
     if (starts.size() > 1 && threads > 1) {
         PieceWriter(config, request, labels, survey.MaxOperandsLength(), std::move(starts), end).Run(threads, sink);
         return;

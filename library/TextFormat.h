@@ -132,7 +132,7 @@ public:
         std::uint8_t length = 0;  // the literal's length
         std::uint64_t packed = 0;  // a literal of up to 8 bytes, first byte lowest
     };
-    static constexpr std::size_t kMaxPieces = 16;
+    static constexpr std::size_t kMaxPieces = 8;
 
     constexpr ParsedFormat(const char* text) : ParsedFormat(std::string_view(text)) {}  // NOLINT: implicit on purpose
     constexpr ParsedFormat(std::string_view text) : text(text) { Parse(); }           // NOLINT

@@ -124,6 +124,17 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     return instruction;
 }
 
+std::uint32_t JagRISC::SizeAt(std::int64_t offset) const
+{
+    std::uint16_t word = 0;
+    if (!image.Read16(offset, word)) {
+        return 0;
+    }
+    // Only MOVEI is longer than a word; its size is the same on both cores.
+    const std::uint32_t size = jagrisc::kRows[word >> 10].size;
+    return image.BytesAt(offset, size).size() == size ? size : 0;
+}
+
 void JagRISC::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
                           LineText* comment) const
 {

@@ -25,6 +25,7 @@ public:
 
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
+    std::uint32_t SizeAt(std::int64_t offset) const override;
     void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
                      LineText* comment) const override;
 

@@ -125,6 +125,11 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
     return instruction;
 }
 
+std::uint32_t R3000::SizeAt(std::int64_t offset) const
+{
+    return image.BytesAt(offset, kStep).size() == kStep ? kStep : 0;
+}
+
 void R3000::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
                         LineText* comment) const
 {

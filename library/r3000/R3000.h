@@ -45,6 +45,7 @@ public:
 protected:
     void Prepare(const RunConfig& config) override;
     Instruction DecodeAt(std::int64_t offset) const override;
+    std::uint32_t SizeAt(std::int64_t offset) const override;
     void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
                      LineText* comment) const override;
 

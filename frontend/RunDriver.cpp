@@ -159,8 +159,8 @@ int RunProgram(int argc, const char* const* argv)
                            Quoted(settings.sourceFileName) + "; the listing would replace it");
         }
         const auto [first, last] = RangeToLoad(settings, source.Size());
-        const std::vector<std::uint8_t> bytes = source.Read(first, last);
-        const RunConfig config = MakeRunConfig(settings, source.Size(), bytes, first);
+        const SourceBytes bytes = source.Read(first, last);
+        const RunConfig config = MakeRunConfig(settings, source.Size(), bytes.View(), first);
 
         // Messages printed while parsing come before the listing.
         if (!StandardOutputIntact()) {

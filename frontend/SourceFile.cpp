@@ -1,12 +1,16 @@
 #include "SourceFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "RunError.h"
@@ -21,6 +25,41 @@ std::string SystemError(int error)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+SourceBytes::SourceBytes(std::size_t size) : size(size)
+{
+    if (size >= 2 * kHugePage) {
+        mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            ::madvise(memory, mapped, MADV_HUGEPAGE);  // a hint: without it the pages are small
+            data = static_cast<std::uint8_t*>(memory);
+            return;
+        }
+        mapped = 0;
+    }
+    data = new std::uint8_t[size == 0 ? 1 : size];
+}
+
+SourceBytes::~SourceBytes()
+{
+    if (mapped != 0) {
+        ::munmap(data, mapped);
+    } else {
+        delete[] data;
+    }
+}
+
+SourceBytes::SourceBytes(SourceBytes&& other) noexcept
+    : data(std::exchange(other.data, nullptr)), size(other.size), mapped(std::exchange(other.mapped, 0))
+{
+}
 
 SourceFile::SourceFile(const char* fileName) : fileName(fileName)
 {
@@ -59,14 +98,16 @@ bool SourceFile::IsSameFile(const char* path) const
     return ::stat(path, &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
-std::vector<std::uint8_t> SourceFile::Read(std::int64_t from, std::int64_t to) const
+SourceBytes SourceFile::Read(std::int64_t from, std::int64_t to) const
 {
     from = std::max<std::int64_t>(from, 0);
     to = std::min(to, size);
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0));
-    std::vector<std::uint8_t> bytes;
+    // Not cleared first: the read fills every byte, and clearing a large
+    // buffer would touch its memory twice.
+    std::optional<SourceBytes> bytes;
     try {
-        bytes.resize(count);
+        bytes.emplace(count);
     } catch (const std::bad_alloc&) {
         throw RunError("not enough memory to load source file " + Quoted(fileName) + " (" +
                        std::to_string(count) + " bytes)");
@@ -77,7 +118,7 @@ std::vector<std::uint8_t> SourceFile::Read(std::int64_t from, std::int64_t to) c
     };
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(from) + static_cast<off_t>(done));
+        const ssize_t got = ::pread(fd, bytes->Data() + done, count - done, static_cast<off_t>(from) + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -99,7 +140,7 @@ std::vector<std::uint8_t> SourceFile::Read(std::int64_t from, std::int64_t to) c
     if (got > 0) {
         throw changed();
     }
-    return bytes;
+    return std::move(*bytes);
 }
 
 }  // namespace riduru

@@ -2,13 +2,35 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <span>
 
 namespace riduru {
 
 // Files of 2 GiB or more are refused before anything is allocated.
 inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
+
+// Memory for bytes read from the source file. A large read goes to memory
+// mapped in huge pages where the system offers them: the kernel then maps a
+// few hundred pages for a large image instead of tens of thousands.
+class SourceBytes {
+public:
+    explicit SourceBytes(std::size_t size);
+    ~SourceBytes();
+    SourceBytes(const SourceBytes&) = delete;
+    SourceBytes& operator=(const SourceBytes&) = delete;
+    SourceBytes(SourceBytes&& other) noexcept;
+
+    std::uint8_t* Data() { return data; }
+    std::span<const std::uint8_t> View() const { return {data, size}; }
+
+private:
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t mapped = 0;  // bytes mapped, 0 when the memory came from new
+};
 
 // The source file, open for reading. Only what a run needs of it is read.
 class SourceFile {
@@ -27,7 +49,7 @@ public:
     // The bytes [from, to), to within the size. A file that holds more than
     // its reported size (files under /proc, a file growing while read) or
     // less is refused as changed. Throws RunError.
-    std::vector<std::uint8_t> Read(std::int64_t from, std::int64_t to) const;
+    SourceBytes Read(std::int64_t from, std::int64_t to) const;
 
 private:
     const char* fileName;

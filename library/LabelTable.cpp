@@ -9,14 +9,6 @@ namespace {
 
 constexpr unsigned kInitialBits = 6;
 
-// Bits set in a word, without relying on a popcount instruction.
-constexpr unsigned CountBits(std::uint64_t word)
-{
-    word = word - ((word >> 1) & 0x5555555555555555u);
-    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>((word * 0x0101010101010101u) >> 56);
-}
 
 std::size_t SlotIndex(std::uint32_t key, unsigned shift)
 {
@@ -52,20 +44,7 @@ void LabelTable::NoteTarget(std::uint32_t key)
 void LabelTable::CloseNotes()
 {
     notesClosed = true;
-    rankBefore.resize(lineBits.WordCount());
-    std::uint32_t noted = 0;
-    for (std::size_t word = 0; word < rankBefore.size(); ++word) {
-        rankBefore[word] = noted;
-        noted += CountBits(lineBits.Word(word));
-    }
-    lineNumbers.assign(noted, -1);
-}
-
-std::uint64_t LabelTable::Rank(std::int64_t index) const
-{
-    const auto word = static_cast<std::size_t>(index >> 6);
-    const std::uint64_t below = (std::uint64_t{1} << (index & 63)) - 1;
-    return rankBefore[word] + CountBits(lineBits.Word(word) & below);
+    lineNumbers.assign(static_cast<std::size_t>(lineBits.CountRanks()), -1);
 }
 
 std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
@@ -76,7 +55,7 @@ std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
         if (!notesClosed) {
             CloseNotes();
         }
-        std::int32_t& number = lineNumbers[Rank(index)];
+        std::int32_t& number = lineNumbers[lineBits.Rank(static_cast<std::uint64_t>(index))];
         if (number < 0) {
             number = nextNumber++;
         }
@@ -95,7 +74,7 @@ std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
 std::int32_t LabelTable::LookupSlow(std::uint32_t address, std::int64_t index) const
 {
     if (index >= 0 && LineBit(index)) {
-        return notesClosed ? lineNumbers[Rank(index)] : -1;
+        return notesClosed ? lineNumbers[lineBits.Rank(static_cast<std::uint64_t>(index))] : -1;
     }
     return otherCount != 0 ? LookupOther(address) : -1;
 }

@@ -94,8 +94,6 @@ private:
     }
     std::int32_t LookupSlow(std::uint32_t address, std::int64_t index) const;
     bool LineBit(std::int64_t index) const { return lineBits.Test(static_cast<std::uint64_t>(index)); }
-    // Number of noted line keys below index.
-    std::uint64_t Rank(std::int64_t index) const;
     // Counts the noted line keys once they are all known, so that each gets a
     // number slot.
     void CloseNotes();
@@ -113,7 +111,6 @@ private:
     std::uint64_t lineCount = 0;
     unsigned lineShift = 0;  // lines lie 1 << lineShift bytes apart
     BitSet lineBits;
-    std::vector<std::uint32_t> rankBefore;  // noted keys before each word of bits
     std::vector<std::int32_t> lineNumbers;  // by rank; -1 until numbered
     bool notesClosed = false;
     bool lineKeysInOther = false;  // a line key was recorded without a note

@@ -39,6 +39,9 @@ public:
 
     std::uint64_t Count() const { return count; }
 
+    // Asks for the cache line of index's word ahead of a Test or Rank.
+    void Prefetch(std::uint64_t index) const { __builtin_prefetch(&words[index >> 6]); }
+
     // Counts the bits before every word that holds one; returns all bits set.
     std::uint64_t CountRanks()
     {

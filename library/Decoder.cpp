@@ -1,6 +1,9 @@
 #include "Decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 
 #include "BitSet.h"
 #include "LabelTable.h"
@@ -119,6 +122,7 @@ std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, st
         return pieces;
     }
 
+
     // First every target is noted, so that the table knows which lines carry
     // a label, and the operands of the other instructions are measured; the
     // pieces of this walk may run on several threads. Then the instructions
@@ -149,10 +153,32 @@ std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, st
         longest[piece] = widest;
     });
     std::size_t widest = *std::max_element(longest.begin(), longest.end());
-    for (std::uint64_t line = naming.Next(0); line < naming.Count(); line = naming.Next(line + 1)) {
-        const Instruction instruction = Decode(from + static_cast<std::int64_t>(line * step));
-        widest = LongestOperands(instruction, labelTable->GetOrAddLabel(instruction.target - labelTable->BaseAddress()),
-                                 widest);
+    // In batches, three at a time in flight: a batch's instructions are
+    // decoded and the bits of their targets asked for; one batch later the
+    // numbers of those targets are asked for; one more later they are read.
+    // Labels far apart then cost no wait of their own.
+    constexpr std::size_t kBatch = 16;
+    std::array<std::array<Instruction, kBatch>, 3> batches;
+    std::array<std::size_t, 3> counts{};
+    std::uint64_t line = naming.Next(0);
+    for (std::size_t round = 0; line < naming.Count() || counts[(round + 1) % 3] != 0 || counts[(round + 2) % 3] != 0;
+         ++round) {
+        auto& decoded = batches[round % 3];
+        std::size_t& count = counts[round % 3];
+        for (count = 0; count < kBatch && line < naming.Count(); ++count, line = naming.Next(line + 1)) {
+            decoded[count] = Decode(from + static_cast<std::int64_t>(line * step));
+            labelTable->PrefetchLine(decoded[count].target);
+        }
+        const auto& waiting = batches[(round + 2) % 3];
+        for (std::size_t i = 0; i < counts[(round + 2) % 3]; ++i) {
+            labelTable->PrefetchNumber(waiting[i].target);
+        }
+        auto& ready = batches[(round + 1) % 3];
+        for (std::size_t i = 0; i < counts[(round + 1) % 3]; ++i) {
+            const std::int32_t number = labelTable->GetOrAddLabel(ready[i].target - labelTable->BaseAddress());
+            widest = LongestOperands(ready[i], number, widest);
+        }
+        counts[(round + 1) % 3] = 0;
     }
     listing->MeasureOperands(widest);
     return pieces;

@@ -43,6 +43,22 @@ public:
     // Label number for the key baseAddress + fileOffset, created when new.
     std::int32_t GetOrAddLabel(std::uint32_t fileOffset);
 
+    // A walk that numbers many labels far apart asks for their memory ahead,
+    // first the bits of a key's line, then, once those are in, its number.
+    void PrefetchLine(std::uint32_t key) const
+    {
+        if (const std::int64_t index = LineIndex(key); index >= 0) {
+            lineBits.Prefetch(static_cast<std::uint64_t>(index));
+        }
+    }
+    void PrefetchNumber(std::uint32_t key) const
+    {
+        const std::int64_t index = LineIndex(key);
+        if (notesClosed && index >= 0 && LineBit(index)) {
+            __builtin_prefetch(&lineNumbers[lineBits.Rank(static_cast<std::uint64_t>(index))]);
+        }
+    }
+
     // Number of the label under a key, or -1.
     std::int32_t Lookup(std::uint32_t address) const
     {

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
 
 #include "BitSet.h"
 #include "LabelTable.h"
-#include "Parallel.h"
 #include "Listing.h"
+#include "Parallel.h"
 #include "TextFormat.h"
 
 namespace VEDURIZEDUDIVOZIVO {

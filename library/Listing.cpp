@@ -50,34 +50,83 @@ char* PutHex8(char* out, std::uint32_t value)
 
 char* PutDecimal(char* out, std::uint64_t value)
 {
+    // Two digits at a time, from the end of a buffer long enough for any value.
     char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-        *out++ = digits[--count];
+    char* start = digits + sizeof digits;
+    while (value >= 100) {
+        start -= 2;
+        std::memcpy(start, &detail::kDecimalPairs[2 * (value % 100)], 2);
+        value /= 100;
     }
-    return out;
+    if (value >= 10) {
+        start -= 2;
+        std::memcpy(start, &detail::kDecimalPairs[2 * value], 2);
+    } else {
+        *--start = static_cast<char>('0' + value);
+    }
+    return Put(out, {start, static_cast<std::size_t>(digits + sizeof digits - start)});
 }
 
-// A JSON string: quotes, backslashes and every byte outside printable ASCII
-// escaped, so that the line is valid JSON whatever the text holds.
+// Bytes a JSON string cannot hold as they are: quotes, backslashes, and
+// everything outside printable ASCII, so that a line is valid JSON whatever
+// its texts hold.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        escaped[byte] = byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\';
+    }
+    return escaped;
+}();
+
+// Whether any of 8 bytes needs escaping, all 8 at once: a byte below 0x20,
+// above 0x7E, a quote or a backslash.
+constexpr bool AnyEscaped(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - n * kOnes) & ~x & kHighs; };
+    const auto zero = [&below](std::uint64_t x) { return below(x, 1); };
+    const std::uint64_t control = below(bytes, 0x20);
+    const std::uint64_t high = ((bytes + (0x7F - 0x7E) * kOnes) | bytes) & kHighs;
+    return (control | high | zero(bytes ^ ('"' * kOnes)) | zero(bytes ^ ('\\' * kOnes))) != 0;
+}
+
+bool NeedsEscape(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, text.data() + i, 8);
+        if (AnyEscaped(bytes)) {
+            return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (kEscaped[static_cast<unsigned char>(text[i])]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 char* PutJsonString(char* out, std::string_view text)
 {
     *out++ = '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            *out++ = '\\';
-            *out++ = c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            out = Put(out, "\\u00");
-            *out++ = kHexDigits[byte >> 4];
-            *out++ = kHexDigits[byte & 0xF];
-        } else {
-            *out++ = c;
+    if (!NeedsEscape(text)) {
+        out = Put(out, text);
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!kEscaped[byte]) {
+                *out++ = c;
+            } else if (byte == '"' || byte == '\\') {
+                *out++ = '\\';
+                *out++ = c;
+            } else {
+                out = Put(out, "\\u00");
+                *out++ = kHexDigits[byte >> 4];
+                *out++ = kHexDigits[byte & 0xF];
+            }
         }
     }
     *out++ = '"';
@@ -223,8 +272,8 @@ std::size_t Listing::WriteJson(const ListingLine& line, char* text) const
     if (line.size != 0) {
         p = Put(p, ",\"bytes\":\"");
         for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
-            *p++ = kHexDigits[byte >> 4];
-            *p++ = kHexDigits[byte & 0xF];
+            std::memcpy(p, &kHexPairs[2 * byte], 2);
+            p += 2;
         }
         *p++ = '"';
     }

@@ -265,3 +265,29 @@ TEST(JsonLines, TextsAreEscaped)
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["comment"].text, std::string("\t\n\x01\x7f\xe9/"));
 }
+
+TEST(JsonLines, EveryByteThatNeedsEscapingIsFoundWhereverItStands)
+{
+    // Each byte alone at every place of a 20-byte text: escaped exactly when
+    // JSON or plain ASCII asks for it.
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool escaped = byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\';
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string text(20, 'x');
+            text[at] = static_cast<char>(byte);
+            RunConfig config;
+            StringSink sink;
+            OutputBuffer out(&sink);
+            Listing listing(nullptr, config, ListingFormat::JsonLines);
+            listing.WriteTo(out, 0);
+            listing.AddLine(0, "", text, "");
+            out.Flush();
+            const std::size_t start = sink.text.find("\"operands\":\"") + 12;
+            const std::string written = sink.text.substr(start, sink.text.find("\",\"comment\"") - start);
+            ASSERT_EQ(written.size() != text.size(), escaped) << byte << " at " << at << ": " << written;
+            const auto objects = Objects(sink.text);
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(objects[0]["operands"].text, text) << byte << " at " << at;
+        }
+    }
+}

@@ -37,7 +37,6 @@ constexpr int kBit = CodeStatistics::kUnitsPerBit;
 constexpr int kSwitchCost = 10 * kBit;      // entering code, and leaving it
 constexpr int kFillWord = -6 * kBit;        // $0000 and $FFFF: cleared or erased memory
 constexpr int kDataBreak = -64 * kBit;      // a second fill word close behind: data for sure
-constexpr std::size_t kFillReach = 3;       // words looked back at for another fill word
 constexpr int kRepeatedWord = -4 * kBit;    // the third of three equal words: a table or a fill
 constexpr int kTextWord = -3 * kBit;        // part of a run of printable characters
 constexpr int kMoveiCutShort = -6 * kBit;   // MOVEI whose value runs past the end

@@ -35,11 +35,15 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 SourceBytes::SourceBytes(std::size_t size) : size(size)
 {
     if (size >= 2 * kHugePage) {
-        mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        // One huge page more than needed, so that the bytes can start on a
+        // huge page's boundary.
+        mapped = (size + 2 * kHugePage - 1) / kHugePage * kHugePage;
         void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED) {
-            ::madvise(memory, mapped, MADV_HUGEPAGE);  // a hint: without it the pages are small
-            data = static_cast<std::uint8_t*>(memory);
+            base = static_cast<std::uint8_t*>(memory);
+            const auto start = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
+            data = base + (start - reinterpret_cast<std::uintptr_t>(base));
+            ::madvise(data, mapped - static_cast<std::size_t>(data - base), MADV_HUGEPAGE);  // a hint only
             return;
         }
         mapped = 0;
@@ -50,14 +54,15 @@ SourceBytes::SourceBytes(std::size_t size) : size(size)
 SourceBytes::~SourceBytes()
 {
     if (mapped != 0) {
-        ::munmap(data, mapped);
+        ::munmap(base, mapped);
     } else {
         delete[] data;
     }
 }
 
 SourceBytes::SourceBytes(SourceBytes&& other) noexcept
-    : data(std::exchange(other.data, nullptr)), size(other.size), mapped(std::exchange(other.mapped, 0))
+    : data(std::exchange(other.data, nullptr)), size(other.size), base(std::exchange(other.base, nullptr)),
+      mapped(std::exchange(other.mapped, 0))
 {
 }
 

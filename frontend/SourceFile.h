@@ -29,7 +29,8 @@ public:
 private:
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    std::size_t mapped = 0;  // bytes mapped, 0 when the memory came from new
+    std::uint8_t* base = nullptr;  // the mapping, which data lies in
+    std::size_t mapped = 0;        // bytes mapped, 0 when the memory came from new
 };
 
 // The source file, open for reading. Only what a run needs of it is read.

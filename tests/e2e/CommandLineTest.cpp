@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -348,4 +351,44 @@ TEST_F(CommandLine, RegionsOfJaguarCode)
     EXPECT_EQ(outcome.out, "JRISC\t\tPossible code for JRISC\t\t; 0000003a\t \n"
                            "JRISC\t\tPossible code for JRISC\t\t; 00000040\t \n"
                            "JRISC\t\tPossible code for JRISC\t\t; 00000054\t \n");
+}
+
+TEST_F(CommandLine, LabelsStandOnTheAddressesShown)
+{
+    // A jump to its own address, the listing starting at offset 8 with a base.
+    WriteFile(dir / "jump.bin", std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0x0B, 0xF0, 0, 0, 0, 0, 0, 0});
+    Outcome outcome = Run({"s", "jump.bin", "c", "R3000", "b", "0xBFC00000", "S", "8"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "LBL0000:\tJ\t\t\tLBL0000\t\t; bfc00000 (00000008)\t Jump to LBL0000 (bfc00000)\n"
+              "\t\t\tNOP\t\t\t\t\t; bfc00004 (0000000c)\t \n")
+        << Visible(outcome.out);
+
+    // Every jump of the sample, listed from 0x10 at 0xBFC00010, names the
+    // label of the line at the address its comment gives.
+    const auto sample = fs::path(RIDURU_SOURCE_DIR) / "samples" / "r3000-boot.bin";
+    outcome = Run({"s", sample.string(), "c", "R3000", "b", "0xBFC00010", "S", "0x10"});
+    ASSERT_EQ(outcome.status, 0);
+    std::map<std::string, std::string> labelAt;  // shown address -> its label, or empty
+    std::vector<std::pair<std::string, std::string>> jumps;  // label named -> address in the comment
+    std::istringstream lines(outcome.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string address = line.substr(line.find("; ") + 2, 8);
+        labelAt[address] = line.find(':') < line.find('\t') ? line.substr(0, line.find(':')) : "";
+        const std::size_t jump = line.find("Jump");
+        if (jump != std::string::npos && line.find(" to LBL", jump) != std::string::npos) {
+            const std::size_t label = line.find("LBL", jump);
+            const std::size_t open = line.find('(', label);
+            jumps.emplace_back(line.substr(label, line.find(' ', label) - label),
+                               line.substr(open + 1, line.find(')', open) - open - 1));
+        }
+    }
+    ASSERT_EQ(jumps.size(), 4u) << outcome.out;
+    for (const auto& [label, address] : jumps) {
+        // The jump to the reset vector leaves the range: its line is not listed.
+        if (labelAt.count(address) != 0) {
+            EXPECT_EQ(labelAt[address], label) << "jump to " << address;
+        }
+    }
+    EXPECT_EQ(labelAt.count("bfc00000"), 0u);
 }

@@ -16,86 +16,15 @@
 #include "ListingRun.h"
 #include "OutputBuffer.h"
 #include "RunConfig.h"
+#include "R3000Cases.h"
 #include "TestSupport.h"
 #include "r3000/R3000Tables.h"
 
 namespace {
 
+using namespace r3000_test;
 using riduru_test::Line;
 using riduru_test::Words32;
-
-struct Mode {
-    bool complete = true;
-    bool littleEndian = false;
-};
-
-struct Run {
-    std::vector<Line> lines;
-    std::string text;
-};
-
-// A listing in process with the decoder's own options, as the run driver
-// makes it: the image from startOffset on, startOffset at baseAddress.
-Run Decode(const std::vector<std::uint8_t>& bytes, Mode mode, std::int32_t startOffset = 0,
-           std::uint32_t baseAddress = 0)
-{
-    using namespace VEDURIZEDUDIVOZIVO;
-    RunConfig config;
-    config.image = bytes;
-    config.imageSize = static_cast<std::int32_t>(bytes.size());
-    config.startOffset = startOffset;
-    config.baseAddress = baseAddress;
-    config.coreId = 0;  // R3000
-    config.complete = mode.complete;
-    config.littleEndian = mode.littleEndian;
-    Run run;
-    ListingRequest request;
-    request.observer = [&run](const ListingLine& line) {
-        run.lines.push_back(
-            {line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
-    };
-    StringSink sink;
-    WriteListing(config, request, sink);
-    run.text = sink.text;
-    return run;
-}
-
-// The words least significant byte first.
-std::vector<std::uint8_t> Reversed(const std::vector<std::uint8_t>& bigEndian)
-{
-    std::vector<std::uint8_t> bytes(bigEndian);
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        std::swap(bytes[i], bytes[i + 3]);
-        std::swap(bytes[i + 1], bytes[i + 2]);
-    }
-    return bytes;
-}
-
-struct Case {
-    std::uint32_t word;
-    std::string mnemonic;
-    std::string operands;
-    std::string comment;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c)
-{
-    char word[16];
-    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(c.word));
-    return out << word << " " << c.mnemonic;
-}
-
-// The word at file offset 256 of an image with base address 0x1000, so that
-// a branch's label is LBL0000.
-Line DecodeAt256(std::uint32_t word, Mode mode)
-{
-    std::vector<std::uint8_t> image(256, 0);
-    const auto bytes = Words32({word});
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    const auto run = Decode(mode.littleEndian ? Reversed(image) : image, mode, 256, 0x1000);
-    EXPECT_EQ(run.lines.size(), 1u);
-    return run.lines.empty() ? Line{} : run.lines.front();
-}
 
 class R3000Complete : public testing::TestWithParam<Case> {};
 
@@ -103,7 +32,7 @@ TEST_P(R3000Complete, DecodesToOneExactLine)
 {
     const Case& c = GetParam();
     const Line expected{256, c.mnemonic, c.operands, c.comment};
-    EXPECT_EQ(DecodeAt256(c.word, {}), expected);
+    EXPECT_EQ(DecodeAt256(c.word, kComplete), expected);
     EXPECT_EQ(DecodeAt256(c.word, {true, true}), expected) << "least significant byte first";
 }
 
@@ -292,7 +221,7 @@ TEST(R3000CompleteLabels, CoprocessorBranchesNameTheLineOfTheirTarget)
         0x4900ffff,  // 16: BC2F to itself
         0x4d01fffd,  // 20: BC3T back to 12
     });
-    const auto run = Decode(image, {}, 0, 0x80010000);
+    const auto run = Decode(image, kComplete, 0, 0x80010000);
     ASSERT_EQ(run.lines.size(), 6u);
     EXPECT_EQ(run.lines[0].operands, "LBL0000");
     EXPECT_EQ(run.lines[3].operands, "LBL0001");
@@ -366,7 +295,7 @@ TEST(R3000CompleteSweep, ChangesOnlyFallbackLinesAndTheRowsItRedefines)
         image.insert(image.end(), bytes.begin(), bytes.end());
     }
     const auto classic = Decode(image, {false, false}, 0, 0x80000000);
-    const auto complete = Decode(image, {}, 0, 0x80000000);
+    const auto complete = Decode(image, kComplete, 0, 0x80000000);
     ASSERT_EQ(classic.lines.size(), words.size());
     ASSERT_EQ(complete.lines.size(), words.size());
     std::size_t decodedNow = 0;

@@ -7,40 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "R3000Cases.h"
 #include "TestSupport.h"
 
 namespace {
 
+using r3000_test::Case;
+using r3000_test::DecodeAt256;
 using riduru_test::Decode;
 using riduru_test::Line;
 
 constexpr std::int32_t kR3000 = 0;
-
-struct Case {
-    std::uint32_t word;
-    std::string mnemonic;
-    std::string operands;
-    std::string comment;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c)
-{
-    char word[16];
-    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(c.word));
-    return out << word << " " << c.mnemonic;
-}
-
-// The word at file offset 256 of an image with base address 0x1000, so that
-// the first label a word records is LBL0000.
-Line DecodeAt256(std::uint32_t word)
-{
-    std::vector<std::uint8_t> image(256, 0);
-    const auto bytes = riduru_test::Words32({word});
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    const auto decoded = Decode(kR3000, image, 256, 0, 0x1000);
-    EXPECT_EQ(decoded.lines.size(), 1u);
-    return decoded.lines.empty() ? Line{} : decoded.lines.front();
-}
 
 class R3000Group : public testing::TestWithParam<Case> {};
 

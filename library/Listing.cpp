@@ -175,7 +175,6 @@ void Listing::AddLine(const ListingLine& given)
     keep(line.mnemonic);
     keep(line.operands);
     keep(line.comment);
-    ++lineCount;
     if (out == nullptr) {
         MeasureOperands(line.operands.size());
         return;

@@ -63,7 +63,6 @@ public:
     void MeasureOperands(std::size_t length);
 
     std::uint32_t MaxOperandsLength() const { return maxOperandsLength; }
-    std::size_t LineCount() const { return lineCount; }
 
     // The text of one line in the listing's format, without its line feed.
     std::string FormatLine(const ListingLine& line) const;
@@ -89,7 +88,6 @@ private:
     bool showAddress;           // with a base address, the offset field shows the address too
     std::string_view commentPrefix = ";";
     OutputBuffer* out = nullptr;
-    std::size_t lineCount = 0;
     std::function<void(const ListingLine&)> observer;
 };
 

@@ -100,7 +100,7 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     }
     const Fields fields = SplitWord(word);
     const Row& row = jagrisc::RowFor(isGpu, fields.opcode, fields.rm);
-    const unsigned size = jagrisc::InstructionSize(row);
+    const unsigned size = row.size;
     if (size > 2) {
         // The immediate's low word comes first.
         std::uint16_t low = 0;

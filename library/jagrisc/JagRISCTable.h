@@ -266,11 +266,6 @@ constexpr const Row& RowFor(bool isGpu, unsigned opcode, unsigned rm)
     return RowAt((isGpu ? kGpuRows : kDspRows)[VariantIndex(opcode, rm)]);
 }
 
-// Bytes the instruction takes.
-constexpr unsigned InstructionSize(const Row& row)
-{
-    return row.size;
-}
 
 // Self-checks of the tables, evaluated by the compiler.
 

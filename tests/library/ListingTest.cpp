@@ -172,6 +172,23 @@ TEST(Listing, EmptyListingWritesNothing)
     EXPECT_EQ(LayOut(&labels, Config(true), {}), "");
 }
 
+TEST(Listing, FormatLineGivesOneLineWithoutItsLineFeed)
+{
+    LabelTable labels(0);
+    labels.GetOrAddLabel(0x24);
+    Listing listing(&labels, Config(true));
+    listing.MeasureOperands(21);
+    ListingLine line;
+    line.offset = 0x24;
+    line.mnemonic = "BNE";
+    line.operands = "R4, R5, LBL0000";
+    line.comment = "C";
+    EXPECT_EQ(listing.FormatLine(line), "LBL0000:\tBNE\t\t\tR4, R5, LBL0000\t\t\t; 00000024\t C");
+    EXPECT_EQ(Listing(&labels, Config(true), ListingFormat::JsonLines).FormatLine(line),
+              "{\"offset\":36,\"address\":36,\"label\":\"LBL0000\",\"mnemonic\":\"BNE\",\"operands\":\"R4, R5, "
+              "LBL0000\",\"comment\":\"C\"}");
+}
+
 TEST(Listing, MnemonicTabsAndEmptyTexts)
 {
     EXPECT_EQ(LayOut(nullptr, Config(false), {{2, "JUMP", "(R5)", ""}, {4, "", "", ""}}),

@@ -98,37 +98,6 @@ def read_table(path):
     return rows
 
 
-def code_runs(corpus, name):
-    """The runs of instruction bytes of one image: a list of (variant, bytes)."""
-    variant = "gpu" if ".gpu." in name or ".mixed." in name else "dsp"
-    stem = name.split(".")[0]
-    expected = os.path.join(corpus, "expected")
-    tables = [t for t in sorted(os.listdir(expected)) if t.split(".")[0] == stem and t.endswith(".tsv")]
-    runs = []
-    if tables:
-        current = bytearray()
-        last_end = None
-        for offset, data, kind in read_table(os.path.join(expected, tables[0])):
-            if kind != "instr" or (last_end is not None and offset != last_end):
-                if current:
-                    runs.append((variant, bytes(current)))
-                current = bytearray()
-            if kind == "instr":
-                current += data
-            last_end = offset + len(data)
-        if current:
-            runs.append((variant, bytes(current)))
-        return runs
-    with open(os.path.join(corpus, "bin", name), "rb") as image:
-        data = image.read()
-    start = 0
-    for low, high in KNOWN_DATA.get(name, []) + [(len(data), len(data))]:
-        if low > start:
-            runs.append((variant, data[start:low]))
-        start = high
-    return runs
-
-
 def code_ranges(corpus, name):
     """The (start, end) byte ranges of one image that hold instructions."""
     variant = "gpu" if ".gpu." in name or ".mixed." in name else "dsp"
@@ -152,6 +121,14 @@ def code_ranges(corpus, name):
                 ranges.append([start, low])
             start = high
     return variant, ranges
+
+
+def code_runs(corpus, name):
+    """The runs of instruction bytes of one image: a list of (variant, bytes)."""
+    variant, ranges = code_ranges(corpus, name)
+    with open(os.path.join(corpus, "bin", name), "rb") as image:
+        data = image.read()
+    return [(variant, data[start:end]) for start, end in ranges]
 
 
 def instructions(run):

@@ -119,8 +119,6 @@ std::vector<std::int64_t> Decoder::Survey(std::int64_t from, std::int64_t to, st
     if (pieces.empty()) {
         return pieces;
     }
-
-
     // First every target is noted, so that the table knows which lines carry
     // a label, and the operands of the other instructions are measured; the
     // pieces of this walk may run on several threads. Then the instructions

@@ -159,21 +159,21 @@ private:
 void WriteDisassembly(const RunConfig& config, const ListingRequest& request, OutputSink& sink)
 {
     LabelTable labels(config.AddressBase());
-    Listing survey(&labels, config, request.format);
-    const auto surveyor = CreateDecoder(config.coreId, &labels, &survey);
-    const std::int64_t end = surveyor->BeginRange(config);
+    Listing listing(&labels, config, request.format);
+    const auto decoder = CreateDecoder(config.coreId, &labels, &listing);
+    const std::int64_t end = decoder->BeginRange(config);
     const unsigned threads = request.observer ? 1 : ThreadCount(request.threads);
-    std::vector<std::int64_t> starts = surveyor->Survey(config.startOffset, end, kPieceLines, threads);
+    std::vector<std::int64_t> starts = decoder->Survey(config.startOffset, end, kPieceLines, threads);
 
     if (starts.size() > 1 && threads > 1) {
-        PieceWriter(config, request, labels, survey.MaxOperandsLength(), std::move(starts), end).Run(threads, sink);
+        PieceWriter(config, request, labels, listing.MaxOperandsLength(), std::move(starts), end).Run(threads, sink);
         return;
     }
-    // Pass 2 on this thread, with the listing and decoder of pass 1.
+    // Pass 2 on this thread, with the listing and the decoder of pass 1.
     OutputBuffer out(&sink);
-    survey.WriteTo(out, survey.MaxOperandsLength());
-    survey.Observe(request.observer);
-    surveyor->DisassembleRange(config.startOffset, end);
+    listing.WriteTo(out, listing.MaxOperandsLength());
+    listing.Observe(request.observer);
+    decoder->DisassembleRange(config.startOffset, end);
     out.Flush();
 }
 

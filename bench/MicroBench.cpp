@@ -1,17 +1,17 @@
-// Cost per instruction of each stage of a listing, per core: pass 1 (labels
-// and column width), decoding with the texts, laying lines out, and a whole
-// listing on one thread.
+// Cost per instruction of each stage of a listing, per core: decoding alone,
+// decoding with the classic texts, laying lines out, and a whole listing on
+// one thread.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "CoreTable.h"
-#include "Decoder.h"
-#include "LabelTable.h"
-#include "Listing.h"
-#include "ListingRun.h"
-#include "TextFormat.h"
+#include "core/CoreTable.h"
+#include "core/TextFormat.h"
+#include "listing/Listing.h"
+#include "listing/ListingRun.h"
+#include "syntax/Syntax.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 
@@ -35,27 +35,27 @@ public:
 };
 
 struct Fixture {
-    explicit Fixture(std::int32_t coreId) : image(Image(256 * 1024))
+    explicit Fixture(std::int32_t coreId)
+        : image(Image(256 * 1024)), config(RunConfig::ForImage(image, coreId)), decoder(CreateDecoder(config))
     {
-        config.image = image;
-        config.imageSize = static_cast<std::int32_t>(image.size());
-        config.coreId = coreId;
     }
     std::vector<std::uint8_t> image;
     RunConfig config;
+    std::unique_ptr<Decoder> decoder;
 };
 
-void Survey(benchmark::State& state, std::int32_t coreId)
+void Decode(benchmark::State& state, std::int32_t coreId)
 {
     const Fixture fixture(coreId);
+    const std::int64_t end = fixture.config.range.End();
     std::size_t lines = 0;
     for (auto _ : state) {
-        LabelTable labels(0);
-        Listing listing(&labels, fixture.config);
-        const auto decoder = CreateDecoder(coreId, &labels, &listing);
-        const std::int64_t end = decoder->BeginRange(fixture.config);
-        decoder->Survey(0, end, 1 << 30);
-        lines += static_cast<std::size_t>(end) / decoder->Step();
+        for (std::int64_t offset = 0; offset < end;) {
+            const Instruction instruction = fixture.decoder->Decode(offset);
+            benchmark::DoNotOptimize(instruction.target);
+            offset += instruction.Incomplete() ? end : instruction.size;
+            ++lines;
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
@@ -63,20 +63,15 @@ void Survey(benchmark::State& state, std::int32_t coreId)
 void Describe(benchmark::State& state, std::int32_t coreId)
 {
     const Fixture fixture(coreId);
-    LabelTable labels(0);
-    Listing listing(&labels, fixture.config);
-    const auto decoder = CreateDecoder(coreId, &labels, &listing);
-    const std::int64_t end = decoder->BeginRange(fixture.config);
-    decoder->Survey(0, end, 1 << 30);
+    const std::int64_t end = fixture.config.range.End();
     std::size_t lines = 0;
     LineText operands;
     LineText comment;
-    char label[LabelTable::kMaxLabelTextLength];
     for (auto _ : state) {
         for (std::int64_t offset = 0; offset < end;) {
-            const Instruction instruction = decoder->Decode(offset);
-            const std::size_t length = instruction.hasTarget ? labels.LabelText(instruction.target, label) : 0;
-            decoder->Describe(instruction, {label, length}, &operands, &comment);
+            const Instruction instruction = fixture.decoder->Decode(offset);
+            ClassicOperands(*fixture.decoder, instruction, "LBL0000", operands);
+            fixture.decoder->Comment(instruction, "LBL0000", comment);
             benchmark::DoNotOptimize(comment.Length());
             offset += instruction.Incomplete() ? end : instruction.size;
             ++lines;
@@ -100,10 +95,11 @@ void Listing1(benchmark::State& state, std::int32_t coreId)
 void LayOut(benchmark::State& state)
 {
     const Fixture fixture(0);
-    LabelTable labels(0);
+    const auto syntax = CreateSyntax(ListingFormat::Text, fixture.config);
+    syntax->SetOperandsWidth(21);
     OutputBuffer out;
-    Listing listing(&labels, fixture.config);
-    listing.WriteTo(out, 21);
+    Listing listing(*syntax, true);
+    listing.WriteTo(out);
     ListingLine line;
     line.mnemonic = "ADDIU";
     line.operands = "R31, R31, $ffff";
@@ -122,8 +118,8 @@ void LayOut(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Survey, R3000, 0);
-BENCHMARK_CAPTURE(Survey, JaguarGpu, 1);
+BENCHMARK_CAPTURE(Decode, R3000, 0);
+BENCHMARK_CAPTURE(Decode, JaguarGpu, 1);
 BENCHMARK_CAPTURE(Describe, R3000, 0);
 BENCHMARK_CAPTURE(Describe, JaguarGpu, 1);
 BENCHMARK_CAPTURE(Describe, JaguarDsp, 2);

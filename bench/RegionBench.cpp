@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "jagrisc/CodeRegions.h"
-#include "jagrisc/CodeStatistics.h"
+#include "regions/CodeRegions.h"
+#include "regions/CodeStatistics.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "CoreTable.h"
+#include "core/CoreTable.h"
 #include "OutputFile.h"
 #include "Settings.h"
 #include "SourceFile.h"
@@ -80,6 +80,18 @@ void CheckLongOptions(const Settings& given)
     }
 }
 
+namespace {
+
+// The range the settings ask for in a file of fileSize bytes.
+VEDURIZEDUDIVOZIVO::Range RangeOf(const Settings& given, std::int64_t fileSize)
+{
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    return VEDURIZEDUDIVOZIVO::Range::Of(fileSize, given.startOffset, given.endOffset, given.baseAddress,
+                                         core != nullptr ? core->bytesBeyond : 0);
+}
+
+}  // namespace
+
 std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::int64_t fileSize)
 {
     CheckStartOffset(given);
@@ -87,24 +99,17 @@ std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::in
         throw RunError("start offset " + std::to_string(given.startOffset) + " lies beyond the end of " +
                        Quoted(given.sourceFileName) + " (" + std::to_string(fileSize) + " bytes)");
     }
-    const std::int64_t end = given.endOffset > 0 ? std::min<std::int64_t>(given.endOffset, fileSize) : fileSize;
-    // R3000's hunt line stands at offset 0, but reads nothing.
-    return {given.startOffset, std::min(end + kBytesBeyondRange, fileSize)};
+    const VEDURIZEDUDIVOZIVO::Range range = RangeOf(given, fileSize);
+    return {range.LoadStart(), range.LoadEnd()};
 }
 
 RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<const std::uint8_t> bytes,
                         std::int64_t imageOffset)
 {
     RangeToLoad(given, fileSize);
-    const auto size = static_cast<std::int32_t>(fileSize);
     RunConfig config;
-    config.image = bytes;
-    config.imageOffset = imageOffset;
-    config.imageSize = size;
-    config.startOffset = given.startOffset;
-    // An end beyond the file stops at the file's end.
-    config.endOffset = given.endOffset > size ? size : given.endOffset;
-    config.baseAddress = given.baseAddress;
+    config.image = VEDURIZEDUDIVOZIVO::ImageView(bytes, imageOffset);
+    config.range = RangeOf(given, fileSize);
     config.coreId = given.coreId;
     config.offsetInComment = given.offsetInComment;
     config.littleEndian = given.littleEndian;

@@ -5,17 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "ListingRun.h"
-#include "RunConfig.h"
+#include "listing/ListingRun.h"
+#include "core/RunConfig.h"
 #include "RunError.h"
 
 namespace riduru {
 
 struct Settings;
-
-// An instruction at the end of the range may take this many bytes beyond it
-// (a MOVEI's immediate, the NOP behind a hunted JR); they are read too.
-inline constexpr std::int64_t kBytesBeyondRange = 8;
 
 // A negative start offset is refused before the file is read.
 void CheckStartOffset(const Settings& given);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "CoreTable.h"
+#include "core/CoreTable.h"
 
 namespace riduru {
 

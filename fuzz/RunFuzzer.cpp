@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreTable.h"
-#include "ListingRun.h"
+#include "core/CoreTable.h"
+#include "listing/Listing.h"
+#include "listing/ListingRun.h"
 #include "RunDriver.h"
 #include "Settings.h"
 
@@ -32,12 +33,6 @@ void Check(bool condition, const char* what)
     }
 }
 
-// Offsets of a range as the decoders walk it.
-std::int64_t WalkEnd(const RunConfig& config)
-{
-    const std::int64_t end = config.endOffset > 0 ? config.endOffset : config.imageSize;
-    return end < config.imageSize ? end : config.imageSize;
-}
 
 // What the invariants need of a line, kept small: a run lists thousands.
 struct Seen {
@@ -51,7 +46,7 @@ struct Seen {
 
 void CheckLines(const RunConfig& config, const std::vector<Seen>& lines, RunKind kind)
 {
-    const std::int64_t end = WalkEnd(config);
+    const std::int64_t end = config.range.End();
     std::int64_t previous = -1;
     const unsigned step = CoreById(config.coreId)->step;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -60,7 +55,7 @@ void CheckLines(const RunConfig& config, const std::vector<Seen>& lines, RunKind
             Check(lines.size() == 1 && line.offset == 0, "R3000 hunt gives its one line");
             continue;
         }
-        Check(line.offset >= config.startOffset && line.offset < end, "line offset inside the range");
+        Check(line.offset >= config.range.Start() && line.offset < end, "line offset inside the range");
         Check(line.offset > previous, "offsets increase");
         if (kind == RunKind::Disassemble && previous >= 0) {
             const std::int64_t distance = line.offset - previous;
@@ -70,9 +65,9 @@ void CheckLines(const RunConfig& config, const std::vector<Seen>& lines, RunKind
         Check(line.textsFit, "texts fit their buffers");
         previous = line.offset;
     }
-    if (kind == RunKind::Disassemble && config.startOffset < end) {
+    if (kind == RunKind::Disassemble && config.range.Start() < end) {
         Check(!lines.empty(), "a non-empty range lists something");
-        Check(lines.front().offset == config.startOffset, "the first line is at the start offset");
+        Check(lines.front().offset == config.range.Start(), "the first line is at the start offset");
     }
 }
 
@@ -88,7 +83,7 @@ void CheckLabels(const RunConfig& config, const std::vector<Seen>& lines, const 
         const std::size_t labelStart = config.offsetInComment ? lineStart : text.find('\t', lineStart) + 1;
         const std::size_t tab = text.find('\t', labelStart);
         const bool labelled = tab > labelStart && text[tab - 1] == ':';
-        own.emplace_back(config.AddressOf(line.offset),
+        own.emplace_back(config.range.AddressOf(line.offset),
                          labelled ? std::string_view(text).substr(labelStart, tab - 1 - labelStart) : std::string_view());
         lineStart = text.find('\n', lineStart) + 1;
     }

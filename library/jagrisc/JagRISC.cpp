@@ -1,20 +1,17 @@
 #include "JagRISC.h"
 
-#include <array>
+#include <vector>
 
-#include "../LabelTable.h"
-#include "../Listing.h"
-#include "../TextFormat.h"
-#include "CodeRegions.h"
+#include "../core/TextFormat.h"
+#include "../regions/CodeRegions.h"
 #include "JagRISCTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
 
-using jagrisc::Row;
-using jagrisc::Value;
-using jagrisc::Values;
+using kit::Row;
+using namespace jagrisc;
 
 constexpr std::uint16_t kOpcodeMask = 0xFC00;
 constexpr std::uint16_t kJrPattern = 0xD400;
@@ -22,17 +19,14 @@ constexpr std::uint16_t kNopPattern = 0xE400;
 
 // The fields of one instruction, taken from its words before any text is made.
 struct Fields {
-    unsigned opcode = 0;
-    unsigned rm = 0;
-    unsigned rn = 0;
-    std::uint32_t immediate = 0;
+    explicit Fields(const Instruction& instruction)
+        : rm((instruction.word >> 5) & 0x1F), rn(instruction.word & 0x1F), immediate(instruction.immediate)
+    {
+    }
+    unsigned rm;
+    unsigned rn;
+    std::uint32_t immediate;
 };
-
-constexpr Fields SplitWord(std::uint16_t word)
-{
-    return {static_cast<unsigned>(word >> 10), static_cast<unsigned>((word >> 5) & 0x1F),
-            static_cast<unsigned>(word & 0x1F), 0};
-}
 
 // Rm read as a 5-bit two's-complement number, -16 to 15.
 constexpr int SignedRm(unsigned rm)
@@ -45,63 +39,152 @@ constexpr unsigned ZeroMeans32(unsigned rm)
     return rm == 0 ? 32 : rm;
 }
 
-FormatArg Argument(Value value, const Fields& fields, std::string_view label)
+FormatArg Argument(std::uint8_t field, const Fields& fields, std::string_view label)
 {
     const int signedRm = SignedRm(fields.rm);
-    switch (value) {
-    case Value::None:
-        break;
-    case Value::Rn:
-        return static_cast<int>(fields.rn);
-    case Value::Rm:
-    case Value::Raw:
-        return static_cast<int>(fields.rm);
-    case Value::Quick:
-    case Value::LongIndex:
-        return static_cast<int>(ZeroMeans32(fields.rm));
-    case Value::LongIndexBytes:
-        return static_cast<int>(4 * ZeroMeans32(fields.rm));
-    case Value::SignedSign:
-        return signedRm < 0 ? "-" : "";
-    case Value::SignedMagnitude:
-        return signedRm < 0 ? -signedRm : signedRm;
-    case Value::ShiftLeftCount:
-        return static_cast<int>(32 - fields.rm);
-    case Value::Immediate:
-        return fields.immediate;
-    case Value::Condition:
-        return jagrisc::kConditionPrefixes[fields.rn];
-    case Value::Label:
-        return label;
+    switch (field) {
+    case Rn: return static_cast<int>(fields.rn);
+    case Rm:
+    case Raw: return static_cast<int>(fields.rm);
+    case Quick:
+    case LongIndex: return static_cast<int>(ZeroMeans32(fields.rm));
+    case LongIndexBytes: return static_cast<int>(4 * ZeroMeans32(fields.rm));
+    case SignedSign: return signedRm < 0 ? "-" : "";
+    case SignedMagnitude: return signedRm < 0 ? -signedRm : signedRm;
+    case ShiftLeftCount: return static_cast<int>(32 - fields.rm);
+    case Immediate: return fields.immediate;
+    case Label: return label;
+    default: break;
     }
     return 0;
 }
 
-void FormatValues(LineText& out, const ParsedFormat& format, const Values& values, const Fields& fields,
-                  std::string_view label)
+void SetRegister(Operand& operand, unsigned number)
 {
-    FormatText(out, format, [&](std::size_t i) { return Argument(values[i], fields, label); });
+    operand.kind = OperandKind::Register;
+    operand.file = RegisterFile::General;
+    operand.number = static_cast<std::uint8_t>(number);
+    operand.spelling = Spelling::Register;
 }
+
+void SetImmediate(Operand& operand, std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
+{
+    operand.kind = OperandKind::Immediate;
+    operand.value = value;
+    operand.bits = static_cast<std::uint8_t>(bits);
+    operand.isSigned = isSigned;
+    operand.spelling = spelling;
+}
+
+void SetMemory(Operand& operand, unsigned base, std::int64_t displacement, std::uint8_t index, Spelling spelling)
+{
+    operand.kind = OperandKind::Memory;
+    operand.file = RegisterFile::General;
+    operand.number = static_cast<std::uint8_t>(base);
+    operand.value = displacement;
+    operand.index = index;
+    operand.spelling = spelling;
+}
+
+// Every JR directly followed by a NOP. The NOP may lie past the end of the
+// range, but not past the file.
+class PlacesHunter : public Hunter {
+public:
+    explicit PlacesHunter(const RunConfig& config) : image(config.image), range(config.range) {}
+
+    void Run(const FindingSink& found) override
+    {
+        Finding finding;
+        finding.mnemonic = "JRISC";
+        finding.operands = "Possible code for JRISC";
+        finding.comment = "";
+        finding.size = 4;
+        for (std::int64_t offset = range.Start(); offset < range.End(); offset += 2) {
+            std::uint16_t jr = 0;
+            std::uint16_t nop = 0;
+            if (image.Read16(offset, jr) && (jr & kOpcodeMask) == kJrPattern && image.Read16(offset + 2, nop) &&
+                (nop & kOpcodeMask) == kNopPattern) {
+                finding.offset = offset;
+                found(finding);
+            }
+        }
+    }
+
+private:
+    ImageView image;
+    Range range;
+};
+
+// The regions of GPU or DSP code, found once however often they are listed.
+class RegionsHunter : public Hunter {
+public:
+    explicit RegionsHunter(const RunConfig& config)
+    {
+        const Range& range = config.range;
+        if (range.Empty()) {
+            return;
+        }
+        // Offsets in the span count from the start, so the start offset
+        // chooses which alignment of words is searched.
+        const auto bytes = config.image.BytesAt(range.Start(), static_cast<std::size_t>(range.End() - range.Start()));
+        for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes)) {
+            const std::string_view variant = found.variant == jagrisc::Variant::Gpu   ? "GPU"
+                                             : found.variant == jagrisc::Variant::Dsp ? "DSP"
+                                                                                      : "either";
+            regions.push_back({range.Start() + found.start, range.Start() + found.end, variant, found.confidence});
+        }
+    }
+
+    void Run(const FindingSink& found) override
+    {
+        LineText operands;
+        LineText comment;
+        for (const FoundRegion& region : regions) {
+            const char* variant = region.variant == "either" ? "GPU or DSP" : region.variant == "GPU" ? "GPU" : "DSP";
+            FormatText(operands, "%s code to %08x", {variant, static_cast<std::uint32_t>(region.end)});
+            FormatText(comment, "%d bytes, confidence %d%%",
+                       {static_cast<std::int64_t>(region.end - region.start), region.confidence});
+            Finding finding;
+            finding.offset = region.start;
+            finding.mnemonic = "JRISC";
+            finding.operands = operands.View();
+            finding.comment = comment.View();
+            finding.region = &region;
+            found(finding);
+        }
+    }
+
+private:
+    std::vector<FoundRegion> regions;
+};
 
 }  // namespace
 
-JagRISC::JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu)
-    : Decoder(labelTable, listing, kStep), isGpu(isGpu)
+JagRISC::JagRISC(const RunConfig& config, bool isGpu)
+    : Decoder(config, kStep), start(isGpu ? &jagrisc::kGpuGroup : &jagrisc::kDspGroup)
 {
+}
+
+std::unique_ptr<Hunter> JagRISC::CreateHunter(const RunConfig& config, HuntKind kind)
+{
+    if (kind == HuntKind::Regions) {
+        return std::make_unique<RegionsHunter>(config);
+    }
+    return std::make_unique<PlacesHunter>(config);
 }
 
 Instruction JagRISC::DecodeAt(std::int64_t offset) const
 {
     Instruction instruction;
     instruction.offset = offset;
+    instruction.address = range.AddressOf(offset);
     std::uint16_t word = 0;
     if (!image.Read16(offset, word)) {
         return instruction;
     }
-    const Fields fields = SplitWord(word);
-    const Row& row = jagrisc::RowFor(isGpu, fields.opcode, fields.rm);
-    const unsigned size = row.size;
-    if (size > 2) {
+    const kit::Choice choice = kit::Walk(*start, word);
+    const Row& row = *choice.row;
+    if (row.size > 2) {
         // The immediate's low word comes first.
         std::uint16_t low = 0;
         std::uint16_t high = 0;
@@ -110,16 +193,17 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
         }
         instruction.immediate = (std::uint32_t{high} << 16) | low;
     }
-    instruction.size = size;
+    instruction.size = row.size;
     instruction.word = word;
+    instruction.selector = choice.selector;
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;
-    if (row.namesLabel) {
+    if (row.reach != kit::Reach::None) {
         // JR counts in words from the word after it.
         instruction.hasTarget = true;
-        instruction.target = addressBase + static_cast<std::uint32_t>(offset) + 2 +
-                             2 * static_cast<std::uint32_t>(SignedRm(fields.rm));
+        instruction.target =
+            instruction.address + 2 + 2 * static_cast<std::uint32_t>(SignedRm((word >> 5) & 0x1F));
     }
     return instruction;
 }
@@ -135,76 +219,62 @@ std::uint32_t JagRISC::SizeAt(std::int64_t offset) const
     return image.BytesAt(offset, size).size() == size ? size : 0;
 }
 
-void JagRISC::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
-                          LineText* comment) const
+void JagRISC::OperandsOf(const Instruction& instruction, OperandList& operands) const
 {
-    const Row& row = *static_cast<const Row*>(instruction.row);
-    Fields fields = SplitWord(static_cast<std::uint16_t>(instruction.word));
-    fields.immediate = instruction.immediate;
-    if (operands != nullptr) {
-        FormatValues(*operands, row.operands, row.operandValues, fields, label);
-    }
-    if (comment != nullptr) {
-        FormatValues(*comment, row.comment, row.commentValues, fields, label);
-    }
-}
-
-void JagRISC::Hunt(const RunConfig& config)
-{
-    const std::int64_t end = BeginRange(config);
-    ListingLine line;
-    line.mnemonic = "JRISC";
-    line.operands = "Possible code for JRISC";
-    line.comment = "";
-    line.size = 4;
-    for (std::int64_t offset = currentOffset; offset < end; offset += 2) {
-        currentOffset = static_cast<std::int32_t>(offset);
-        // The NOP may lie past the end of the range, but not past the file.
-        std::uint16_t jr = 0;
-        std::uint16_t nop = 0;
-        if (image.Read16(offset, jr) && (jr & kOpcodeMask) == kJrPattern && image.Read16(offset + 2, nop) &&
-            (nop & kOpcodeMask) == kNopPattern) {
-            line.offset = currentOffset;
-            listing->AddLine(line);
+    const Row& row = *instruction.row;
+    const Fields fields(instruction);
+    for (const std::uint8_t field : row.operands) {
+        if (field == None) {
+            break;
+        }
+        Operand& operand = operands.Add();
+        switch (field) {
+        case Rn: SetRegister(operand, fields.rn); break;
+        case Rm: SetRegister(operand, fields.rm); break;
+        case Pc:
+            operand.kind = OperandKind::Register;
+            operand.file = RegisterFile::Pc;
+            operand.spelling = Spelling::Pc;
+            break;
+        case Quick: SetImmediate(operand, ZeroMeans32(fields.rm), 5, false, Spelling::HashHex); break;
+        case Raw: SetImmediate(operand, fields.rm, 5, false, Spelling::HashHex); break;
+        case ShiftLeftCount: SetImmediate(operand, 32 - fields.rm, 5, false, Spelling::HashHex); break;
+        case SignedQuick: SetImmediate(operand, SignedRm(fields.rm), 5, true, Spelling::HashSignedHex); break;
+        case Immediate: SetImmediate(operand, fields.immediate, 32, false, Spelling::HashHex); break;
+        case IndirectRm: SetMemory(operand, fields.rm, 0, kNoRegister, Spelling::Indirect); break;
+        case R14Long:
+        case R15Long:
+            SetMemory(operand, field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm), kNoRegister,
+                      Spelling::IndexedLongs);
+            break;
+        case R14Index:
+        case R15Index:
+            SetMemory(operand, field == R14Index ? 14 : 15, 0, static_cast<std::uint8_t>(fields.rm),
+                      Spelling::IndexedRegister);
+            break;
+        case Condition:
+            operand.kind = OperandKind::Condition;
+            operand.value = fields.rn;
+            operand.name = kConditionNames[fields.rn];
+            operand.spelling = Spelling::Condition;
+            break;
+        case Label:
+            operand.kind = OperandKind::Target;
+            operand.value = instruction.target;
+            operand.spelling = Spelling::Label;
+            break;
+        default: break;
         }
     }
 }
 
-void JagRISC::HuntRegions(const RunConfig& config)
+void JagRISC::CommentOf(const Instruction& instruction, std::string_view targetName, LineText& comment) const
 {
-    const std::int64_t end = BeginRange(config);
-    const std::int64_t start = config.startOffset;
-    if (regionsFrom != start || regionsTo != end) {
-        regions.clear();
-        regionsFrom = start;
-        regionsTo = end;
-        if (start < end) {
-            // Offsets in the span count from the start, so the start offset
-            // chooses which alignment of words is searched.
-            const auto bytes = image.BytesAt(start, static_cast<std::size_t>(end - start));
-            for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes)) {
-                const std::string_view variant = found.variant == jagrisc::Variant::Gpu   ? "GPU"
-                                                 : found.variant == jagrisc::Variant::Dsp ? "DSP"
-                                                                                          : "either";
-                regions.push_back({start + found.start, start + found.end, variant, found.confidence});
-            }
-        }
-    }
-    LineText operands;
-    LineText comment;
-    for (const FoundRegion& region : regions) {
-        const char* variant = region.variant == "either" ? "GPU or DSP" : region.variant == "GPU" ? "GPU" : "DSP";
-        FormatText(operands, "%s code to %08x", {variant, static_cast<std::uint32_t>(region.end)});
-        FormatText(comment, "%d bytes, confidence %d%%",
-                   {static_cast<std::int64_t>(region.end - region.start), region.confidence});
-        ListingLine line;
-        line.offset = static_cast<std::int32_t>(region.start);
-        line.mnemonic = "JRISC";
-        line.operands = operands.View();
-        line.comment = comment.View();
-        line.region = &region;
-        listing->AddLine(line);
-    }
+    const Row& row = *instruction.row;
+    const Fields fields(instruction);
+    FormatText(comment, row.comment, [&](std::size_t i) { return Argument(row.commentArgs[i], fields, targetName); });
 }
+
+void JagRISC::NoteOf(const Instruction&, LineText&) const {}
 
 }  // namespace VEDURIZEDUDIVOZIVO

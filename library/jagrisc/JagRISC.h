@@ -1,9 +1,10 @@
 #pragma once
 
-#include <vector>
+#include <memory>
 
-#include "../Decoder.h"
-#include "../Listing.h"
+#include "../core/Decoder.h"
+#include "../core/Hunter.h"
+#include "../core/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -13,27 +14,22 @@ class JagRISC : public Decoder {
 public:
     static constexpr unsigned kStep = 2;
 
-    JagRISC(LabelTable* labelTable, Listing* listing, bool isGpu);
+    JagRISC(const RunConfig& config, bool isGpu);
 
-    // Lists every JR directly followed by a NOP, the same for both cores.
-    void Hunt(const RunConfig& config) override;
-
-    // Lists the regions of the range that hold GPU or DSP code, from where to
-    // where, each with the variant it fits best. The regions of a range are
-    // found once, however often they are listed.
-    void HuntRegions(const RunConfig& config) override;
+    // The hunts, the same for both cores: every JR directly followed by a NOP,
+    // or the regions of GPU or DSP code from where to where, each with the
+    // variant it fits best.
+    static std::unique_ptr<Hunter> CreateHunter(const RunConfig& config, HuntKind kind);
 
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
     std::uint32_t SizeAt(std::int64_t offset) const override;
-    void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
-                     LineText* comment) const override;
+    void OperandsOf(const Instruction& instruction, OperandList& operands) const override;
+    void CommentOf(const Instruction& instruction, std::string_view targetName, LineText& comment) const override;
+    void NoteOf(const Instruction& instruction, LineText& note) const override;
 
 private:
-    bool isGpu;
-    std::vector<FoundRegion> regions;
-    std::int64_t regionsFrom = -1;
-    std::int64_t regionsTo = -1;
+    const kit::Group* start;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

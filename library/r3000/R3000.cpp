@@ -1,16 +1,14 @@
 #include "R3000.h"
 
-#include "../Listing.h"
-#include "../TextFormat.h"
+#include "../core/TextFormat.h"
 #include "R3000Tables.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
 
-using R3000Tables::Arg;
-using R3000Tables::Row;
-using R3000Tables::Target;
+using kit::Row;
+using namespace R3000Tables;
 
 // The fields of an instruction word, taken once before any text is made.
 struct Fields {
@@ -36,7 +34,7 @@ struct Fields {
     std::uint32_t unit;
 };
 
-// Everything a row's arguments can name, for one word.
+// Everything a row's comment and note can name, for one word.
 struct Values {
     Fields fields;
     std::uint32_t selector;
@@ -44,68 +42,92 @@ struct Values {
     std::string_view label = "";
     std::uint32_t jumpKey = 0;
 
-    FormatArg operator()(Arg arg) const
+    FormatArg operator()(std::uint8_t field) const
     {
-        switch (arg) {
-        case Arg::Rs: return fields.rs;
-        case Arg::Rt: return fields.rt;
-        case Arg::Rd:
-        case Arg::Fs: return fields.rd;
-        case Arg::Shamt:
-        case Arg::Fd: return fields.shamt;
-        case Arg::Ft: return fields.rt;
-        case Arg::Code: return fields.code;
-        case Arg::Operation: return fields.operation;
-        case Arg::Unit: return fields.unit;
-        case Arg::Sel: return fields.sel;
-        case Arg::Imm: return fields.imm;
-        case Arg::SignedImm: return fields.signedImm;
-        case Arg::BranchLabel:
-        case Arg::JumpLabel: return label;
-        case Arg::JumpKey: return jumpKey;
-        case Arg::Cop0Name: return R3000::cop0RegisterNames[fields.rd];
-        case Arg::Check: return check;
-        case Arg::SelectorLow: return selector & 7;
-        case Arg::SelectorHigh: return selector >> 3;
-        case Arg::None: break;
+        switch (field) {
+        case Rs: return fields.rs;
+        case Rt:
+        case Ft: return fields.rt;
+        case Rd:
+        case Fs: return fields.rd;
+        case Shamt:
+        case Fd: return fields.shamt;
+        case Code: return fields.code;
+        case Operation: return fields.operation;
+        case Unit: return fields.unit;
+        case Sel: return fields.sel;
+        case Imm: return fields.imm;
+        case SignedImm: return fields.signedImm;
+        case BranchLabel:
+        case JumpLabel: return label;
+        case JumpKey: return jumpKey;
+        case Cop0Name: return R3000::cop0RegisterNames[fields.rd];
+        case Check: return check;
+        case SelectorLow: return selector & 7;
+        case SelectorHigh: return selector >> 3;
+        default: break;
         }
         return "";
     }
 };
 
-void Format(LineText& out, const ParsedFormat& format, const R3000Tables::Args& args, const Values& values)
+void Format(LineText& out, const ParsedFormat& format, const Codes& args, const Values& values)
 {
     FormatText(out, format, [&](std::size_t i) { return values(args[i]); });
 }
 
+void SetRegister(Operand& operand, RegisterFile file, std::uint32_t number, Spelling spelling, std::uint32_t unit = 0)
+{
+    operand.kind = OperandKind::Register;
+    operand.file = file;
+    operand.number = static_cast<std::uint8_t>(number);
+    operand.unit = static_cast<std::uint8_t>(unit);
+    operand.spelling = spelling;
+}
+
+void SetImmediate(Operand& operand, std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
+{
+    operand.kind = OperandKind::Immediate;
+    operand.value = value;
+    operand.bits = static_cast<std::uint8_t>(bits);
+    operand.isSigned = isSigned;
+    operand.spelling = spelling;
+}
+
+// The register file of a coprocessor's data registers: coprocessor 1's are
+// the floating-point registers.
+RegisterFile DataFile(std::uint32_t unit)
+{
+    return unit == 1 ? RegisterFile::Float : unit == 0 ? RegisterFile::Cop0 : RegisterFile::CopData;
+}
+
 }  // namespace
 
-R3000::R3000(LabelTable* labelTable, Listing* listing)
-    : Decoder(labelTable, listing, kStep), start(&R3000Tables::kClassic)
+R3000::R3000(const RunConfig& config)
+    : Decoder(config, kStep), littleEndian(config.littleEndian),
+      start(config.complete ? &R3000Tables::kComplete : &R3000Tables::kClassic)
 {
 }
 
-void R3000::Prepare(const RunConfig& config)
+void R3000::Hunt(const RunConfig&, const FindingSink& found)
 {
-    littleEndian = config.littleEndian;
-    start = config.complete ? &R3000Tables::kComplete : &R3000Tables::kClassic;
-}
-
-void R3000::Hunt(const RunConfig& config)
-{
-    BeginRange(config);
-    listing->AddLine(0, "", "Hunt is not implemented for this core", "");
+    Finding finding;
+    finding.mnemonic = "";
+    finding.operands = "Hunt is not implemented for this core";
+    finding.comment = "";
+    found(finding);
 }
 
 Instruction R3000::DecodeAt(std::int64_t offset) const
 {
     Instruction instruction;
     instruction.offset = offset;
+    instruction.address = range.AddressOf(offset);
     std::uint32_t word = 0;
     if (!image.Read32(offset, word, littleEndian)) {
         return instruction;
     }
-    const Choice choice = DecodeWord(word);
+    const kit::Choice choice = DecodeWord(word);
     const Row& row = *choice.row;
     instruction.size = kStep;
     instruction.word = word;
@@ -113,14 +135,14 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;
-    if (row.target != Target::None) {
+    if (row.reach != kit::Reach::None) {
         // The delay slot is the base of a branch target; a jump stays in the
         // 256 MiB region of the delay slot's address.
-        const std::uint32_t delaySlot = addressBase + static_cast<std::uint32_t>(offset) + 4;
+        const std::uint32_t delaySlot = instruction.address + 4;
         const Fields fields(word);
         instruction.hasTarget = true;
-        instruction.target = row.target == Target::Branch ? delaySlot + (fields.signedImm << 2)
-                                                          : (delaySlot & 0xF0000000) | (fields.target << 2);
+        instruction.target = row.reach == kit::Reach::Branch ? delaySlot + (fields.signedImm << 2)
+                                                             : (delaySlot & 0xF0000000) | (fields.target << 2);
     }
     return instruction;
 }
@@ -130,41 +152,89 @@ std::uint32_t R3000::SizeAt(std::int64_t offset) const
     return image.BytesAt(offset, kStep).size() == kStep ? kStep : 0;
 }
 
-void R3000::DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
-                        LineText* comment) const
+void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) const
 {
-    const Row& row = *static_cast<const Row*>(instruction.row);
+    const Row& row = *instruction.row;
+    const Fields fields(instruction.word);
+    for (const std::uint8_t field : row.operands) {
+        if (field == None) {
+            break;
+        }
+        Operand& operand = operands.Add();
+        switch (field) {
+        case Rs: SetRegister(operand, RegisterFile::General, fields.rs, Spelling::Register); break;
+        case Rt: SetRegister(operand, RegisterFile::General, fields.rt, Spelling::Register); break;
+        case Rd: SetRegister(operand, RegisterFile::General, fields.rd, Spelling::Register); break;
+        case Fd: SetRegister(operand, RegisterFile::Float, fields.shamt, Spelling::Float); break;
+        case Fs: SetRegister(operand, RegisterFile::Float, fields.rd, Spelling::Float); break;
+        case Ft: SetRegister(operand, RegisterFile::Float, fields.rt, Spelling::Float); break;
+        case FtR: SetRegister(operand, RegisterFile::Float, fields.rt, Spelling::Register); break;
+        case Cop0Number: SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Register); break;
+        case Cop0Name:
+            SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Name);
+            operand.name = cop0RegisterNames[fields.rd];
+            break;
+        case CopRt: SetRegister(operand, DataFile(fields.unit), fields.rt, Spelling::Bracketed, fields.unit); break;
+        case CopRd: SetRegister(operand, DataFile(fields.unit), fields.rd, Spelling::Bracketed, fields.unit); break;
+        case CopControlRd:
+            SetRegister(operand, RegisterFile::CopControl, fields.rd, Spelling::Bracketed, fields.unit);
+            break;
+        case Shamt: SetImmediate(operand, fields.shamt, 5, false, Spelling::Hex4); break;
+        case Sel: SetImmediate(operand, fields.sel, 3, false, Spelling::Decimal); break;
+        case Imm: SetImmediate(operand, fields.imm, 16, false, Spelling::Hex4); break;
+        case SImm:
+            SetImmediate(operand, static_cast<std::int32_t>(fields.signedImm), 16, true, Spelling::Hex4);
+            break;
+        case Code: SetImmediate(operand, fields.code, 20, false, Spelling::Hex5); break;
+        case Operation: SetImmediate(operand, fields.operation, 25, false, Spelling::Hex7); break;
+        case Mem:
+        case MemShort:
+            operand.kind = OperandKind::Memory;
+            operand.file = RegisterFile::General;
+            operand.number = static_cast<std::uint8_t>(fields.rs);
+            operand.value = static_cast<std::int32_t>(fields.signedImm);
+            operand.bits = 16;
+            operand.isSigned = true;
+            operand.spelling = field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort;
+            break;
+        case BranchLabel:
+        case JumpLabel:
+            operand.kind = OperandKind::Target;
+            operand.value = instruction.target;
+            operand.spelling = Spelling::Label;
+            break;
+        default: break;
+        }
+    }
+}
+
+void R3000::CommentOf(const Instruction& instruction, std::string_view targetName, LineText& comment) const
+{
+    const Row& row = *instruction.row;
     Values values{Fields(instruction.word), instruction.selector};
     if ((instruction.word & row.checkMask) != 0) {
         values.check = row.warning;
     }
-    values.label = label;
+    values.label = targetName;
     values.jumpKey = instruction.target;
-    if (operands != nullptr) {
-        Format(*operands, row.operands, row.operandArgs, values);
-    }
-    if (comment != nullptr) {
-        Format(*comment, row.comment, row.commentArgs, values);
+    Format(comment, row.comment, row.commentArgs, values);
+}
+
+void R3000::NoteOf(const Instruction& instruction, LineText& note) const
+{
+    const Row& row = *instruction.row;
+    if (row.Undecoded()) {
+        Format(note, row.note, row.noteArgs, Values{Fields(instruction.word), instruction.selector});
     }
 }
 
-R3000::Choice R3000::DecodeWord(std::uint32_t word) const
+kit::Choice R3000::DecodeWord(std::uint32_t word) const
 {
     // The all-zero word is the commonest in any image, and NOP in every mode.
     if (word == 0) {
         return {&R3000Tables::kNop, 0};
     }
-    // From the primary opcode, each row either is the word's or names the
-    // field and group that decide further.
-    const R3000Tables::Group* group = start;
-    for (;;) {
-        const std::uint32_t selector = (word >> group->shift) & group->mask;
-        const Row& row = group->rows[selector];
-        if (row.leaf) {
-            return {&row, selector};
-        }
-        group = row.next;
-    }
+    return kit::Walk(*start, word);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

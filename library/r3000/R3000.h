@@ -4,27 +4,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../Decoder.h"
+#include "../core/Decoder.h"
+#include "../core/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
-namespace R3000Tables {
-struct Row;
-struct Group;
-}
-
 // MIPS R3000: 32-bit words, dispatched by primary opcode and then by the
-// field each group selects on. Every word gives exactly one line: its row of
-// the opcode tables, filled from its fields. There are two sets of tables:
-// the classic listing's, and the same with every MIPS I instruction put over
-// their fallbacks (--complete).
+// field each group selects on. Every word gives exactly one instruction: its
+// row of the opcode tables, filled from its fields. There are two sets of
+// tables: the classic listing's, and the same with every MIPS I instruction
+// put over their fallbacks (--complete).
 class R3000 : public Decoder {
 public:
     static constexpr unsigned kStep = 4;
 
-    R3000(LabelTable* labelTable, Listing* listing);
-
-    void Hunt(const RunConfig& config) override;
+    explicit R3000(const RunConfig& config);
 
     // Coprocessor-0 register names by register number.
     static constexpr std::array<std::string_view, 32> cop0RegisterNames{
@@ -34,24 +28,23 @@ public:
         "DEPC",     "PerfCtl", "ECC",      "CacheErr", "TagLo",   "TagHi",    "ErrorEPC", "DESAVE",
     };
 
-    // The row of an instruction word, and the value of the field that chose
-    // it (the fallback rows show it).
-    struct Choice {
-        const R3000Tables::Row* row;
-        std::uint32_t selector;
-    };
-    Choice DecodeWord(std::uint32_t word) const;
+    // The row of an instruction word in the run's mode, and the value of the
+    // field that chose it.
+    kit::Choice DecodeWord(std::uint32_t word) const;
+
+    // The one line a hunt gives on this core: it has no hunt.
+    static void Hunt(const RunConfig& config, const FindingSink& found);
 
 protected:
-    void Prepare(const RunConfig& config) override;
     Instruction DecodeAt(std::int64_t offset) const override;
     std::uint32_t SizeAt(std::int64_t offset) const override;
-    void DescribeRow(const Instruction& instruction, std::string_view label, LineText* operands,
-                     LineText* comment) const override;
+    void OperandsOf(const Instruction& instruction, OperandList& operands) const override;
+    void CommentOf(const Instruction& instruction, std::string_view targetName, LineText& comment) const override;
+    void NoteOf(const Instruction& instruction, LineText& note) const override;
 
 private:
-    bool littleEndian = false;
-    const R3000Tables::Group* start;  // the primary table of the run's mode
+    bool littleEndian;
+    const kit::Group* start;  // the primary table of the run's mode
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,18 +1,28 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
-#include "../TextFormat.h"
+#include "../core/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO::R3000Tables {
 
-// What fills one conversion of a row's format.
-enum class Arg : std::uint8_t {
+using kit::Codes;
+using kit::Entry;
+using kit::Group;
+using kit::Into;
+using kit::Named;
+using kit::Reach;
+using kit::Renamed;
+using kit::Row;
+using kit::Undecoded;
+
+// What a row names: the operands of an instruction, in order, and the values
+// that fill the conversions of its comment and note.
+enum Field : std::uint8_t {
     None,
     Rs,            // bits 21-25
     Rt,            // bits 16-20
@@ -34,200 +44,129 @@ enum class Arg : std::uint8_t {
     Code,          // bits 6-25, the code of SYSCALL and BREAK
     Operation,     // bits 0-24, what a COPz word asks of its coprocessor
     Unit,          // bits 26-27, the coprocessor a COPz, LWCz or SWCz word names
+    // Operands only.
+    SImm,          // bits 0-15, which the machine sign-extends; listed as they stand
+    Mem,           // the address rs + the sign-extended immediate: $0124(R3)
+    MemShort,      // the same, the immediate without leading zeros: $124(R3)
+    FtR,           // rt, a floating-point register, listed as R6 (LWC1, SWC1)
+    CopRt,         // rt, a data register of the coprocessor the opcode names
+    CopRd,         // rd, a data register of the coprocessor the opcode names
+    CopControlRd,  // rd, a control register of the coprocessor the opcode names
+    Cop0Number,    // rd, a coprocessor-0 register, listed by number
 };
 
-enum class Target : std::uint8_t { None, Branch, Jump };
-
-using Args = std::array<Arg, 4>;
-
-struct Group;
-
-struct Row {
-    // Empty texts are "" rather than null views, so that every text handed
-    // on points somewhere.
-    std::string_view mnemonic = "";
-    ParsedFormat operands = "";
-    Args operandArgs{};
-    ParsedFormat comment = "";
-    Args commentArgs{};
-    std::uint32_t checkMask = 0;
-    std::string_view warning = "";
-    Target target = Target::None;     // filled in by MakeTable from the args
-    std::uint32_t operandsBound = 0;  // the longest operands text, a label aside; by MakeTable
-    // A row that is not a leaf does not decide the word: another field does,
-    // in the group next; such a row has no texts of its own. (A flag rather
-    // than a test of next, which compile-time checks cannot make in every
-    // build.)
-    bool leaf = true;
-    const Group* next = nullptr;
-};
-
-// A table of rows and the field of the word that picks one of them.
-struct Group {
-    template <std::size_t size>
-    constexpr Group(unsigned shift, const std::array<Row, size>& table)
-        : rows(table.data()), size(static_cast<std::uint32_t>(size)), mask(static_cast<std::uint32_t>(size - 1)),
-          shift(static_cast<std::uint8_t>(shift))
+// What the kit needs to know of the R3000's fields.
+struct Traits {
+    static constexpr Reach ReachOf(const Row& row)
     {
-        static_assert(size != 0 && (size & (size - 1)) == 0, "a field picks among a power of two rows");
+        const auto names = [&row](Field field) {
+            return kit::Uses(row.operands, field) || kit::Uses(row.commentArgs, field);
+        };
+        if (names(BranchLabel)) {
+            return Reach::Branch;
+        }
+        return names(JumpLabel) || names(JumpKey) ? Reach::Jump : Reach::None;
     }
 
-    const Row* rows;
-    std::uint32_t size;
-    std::uint32_t mask;
-    std::uint8_t shift;
-};
+    static constexpr std::uint8_t SizeOf(const Row&) { return 4; }
 
-struct Entry {
-    std::uint32_t code;
-    Row row;
-};
-
-constexpr bool Uses(const Row& row, Arg kind)
-{
-    for (const Args* args : {&row.operandArgs, &row.commentArgs}) {
-        for (const Arg arg : *args) {
-            if (arg == kind) {
-                return true;
-            }
+    // The most characters a value prints in a comment or note.
+    static constexpr std::size_t LongestValue(std::uint8_t field)
+    {
+        switch (field) {
+        case SelectorLow:
+        case SelectorHigh:
+        case Unit:
+        case Sel: return 1;
+        default: return 2;
         }
     }
-    return false;
-}
 
-// The most characters a value of the kind prints; labels are counted apart.
-constexpr std::size_t LongestValue(Arg arg)
-{
-    switch (arg) {
-    case Arg::Rs:
-    case Arg::Rt:
-    case Arg::Rd:
-    case Arg::Shamt:
-    case Arg::Fd:
-    case Arg::Fs:
-    case Arg::Ft: return 2;
-    case Arg::Sel:
-    case Arg::SelectorLow:
-    case Arg::SelectorHigh:
-    case Arg::Unit: return 1;
-    case Arg::Imm: return 4;
-    case Arg::Code: return 5;
-    case Arg::Operation: return 7;
-    case Arg::SignedImm:
-    case Arg::JumpKey:
-    case Arg::Cop0Name: return 8;
-    case Arg::Check: return kLineTextCapacity - 1;
-    case Arg::None:
-    case Arg::BranchLabel:
-    case Arg::JumpLabel: break;
-    }
-    return 0;
-}
-
-// A row as the decoder reads it: what it targets and how long its operands
-// can be follow from its args.
-constexpr Row Finished(Row row)
-{
-    if (Uses(row, Arg::BranchLabel)) {
-        row.target = Target::Branch;
-    } else if (Uses(row, Arg::JumpLabel) || Uses(row, Arg::JumpKey)) {
-        row.target = Target::Jump;
-    }
-    const Args args = row.operandArgs;
-    row.operandsBound = static_cast<std::uint32_t>(
-        row.operands.LongestText([&args](std::size_t i) { return i < args.size() ? LongestValue(args[i]) : 0; }));
-    return row;
-}
-
-// The table with the entries put over its rows; no code may be given twice.
-template <std::size_t size>
-constexpr std::array<Row, size> Overlay(std::array<Row, size> rows, std::initializer_list<Entry> entries)
-{
-    std::array<bool, size> taken{};
-    for (const Entry& entry : entries) {
-        if (entry.code >= size || taken[entry.code]) {
-            throw "an opcode row outside the table or given twice";
+    // The most characters an operand takes in the classic listing; a label
+    // is counted apart.
+    static constexpr std::size_t LongestOperand(std::uint8_t field)
+    {
+        switch (field) {
+        case Rs:
+        case Rt:
+        case Rd:
+        case Fd:
+        case Fs:
+        case Ft:
+        case FtR:
+        case Cop0Number: return 3;  // R31, F31
+        case Sel: return 1;
+        case Shamt:
+        case Imm:
+        case SImm: return 5;                           // $ffff
+        case Code: return 6;                           // $fffff
+        case Operation: return 8;                      // $1ffffff
+        case Mem:
+        case MemShort: return 10;                      // $ffff(R31)
+        case CopRt:
+        case CopRd:
+        case CopControlRd: return 5;                   // R[31]
+        case Cop0Name: return 8;                       // the longest register name
+        default: return 0;
         }
-        taken[entry.code] = true;
-        rows[entry.code] = Finished(entry.row);
     }
-    return rows;
-}
+};
 
-// A table of size rows: the fallback everywhere, then the entries over it.
+// The all-zero word, in every mode.
+inline constexpr Row kNop = kit::Finished<Traits>({"NOP"});
+
+inline constexpr Row kReserved =
+    Undecoded("EXCPT", "Reserved Instruction exception OpCode (%d, %d)", {SelectorLow, SelectorHigh});
+
+inline constexpr Row kLoadStore{"", {Rt, Mem}};
+inline constexpr Row kFloatLoadStore{"", {FtR, Mem}};
+inline constexpr Row kImmediate{"", {Rt, Rs, Imm}};
+inline constexpr Row kSignedImmediate{"", {Rt, Rs, SImm}};
+inline constexpr Row kThreeRegister{"", {Rd, Rs, Rt}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Row kShiftVariable{"", {Rd, Rt, Rs}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Row kMultiplyDivide{"", {Rs, Rt}, "", {}, 0x0000FFC0, "!! Bits 6-15 should be zero"};
+
 template <std::size_t size>
 constexpr std::array<Row, size> MakeTable(const Row& fallback, std::initializer_list<Entry> entries)
 {
-    std::array<Row, size> rows{};
-    rows.fill(Finished(fallback));
-    return Overlay(rows, entries);
+    return kit::MakeTable<Traits, size>(fallback, entries);
 }
-
-// The table with the codes from first to last all taking one row.
+template <std::size_t size>
+constexpr std::array<Row, size> Overlay(std::array<Row, size> rows, std::initializer_list<Entry> entries)
+{
+    return kit::Overlay<Traits>(rows, entries);
+}
 template <std::size_t size>
 constexpr std::array<Row, size> Spread(std::array<Row, size> rows, std::uint32_t first, std::uint32_t last,
                                        const Row& row)
 {
-    for (std::uint32_t code = first; code <= last; ++code) {
-        rows[code] = Finished(row);
-    }
-    return rows;
+    return kit::Spread<Traits>(rows, first, last, row);
 }
-
-// The row that hands the word on to a group.
-constexpr Row Into(const Group& group)
-{
-    Row row;
-    row.leaf = false;
-    row.next = &group;
-    return row;
-}
-
-using enum Arg;
-
-constexpr Row Named(std::string_view mnemonic, Row shape, ParsedFormat comment, Args commentArgs)
-{
-    shape.mnemonic = mnemonic;
-    shape.comment = comment;
-    shape.commentArgs = commentArgs;
-    return shape;
-}
-
-// The all-zero word, in every mode.
-inline constexpr Row kNop = Finished({"NOP"});
-
-inline constexpr Row kReserved{"EXCPT", "Reserved Instruction exception OpCode (%d, %d)", {SelectorLow, SelectorHigh}};
-
-inline constexpr Row kLoadStore{"", "R%d, $%04x(R%d)", {Rt, Imm, Rs}};
-inline constexpr Row kImmediate{"", "R%d, R%d, $%04x", {Rt, Rs, Imm}};
-inline constexpr Row kThreeRegister{"", "R%d, R%d, R%d", {Rd, Rs, Rt}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
-inline constexpr Row kShiftVariable{"", "R%d, R%d, R%d", {Rd, Rt, Rs}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
-inline constexpr Row kMultiplyDivide{"", "R%d, R%d", {Rs, Rt}, "", {}, 0x0000FFC0, "!! Bits 6-15 should be zero"};
 
 // ---- The classic tables: what the listing has always shown ----
 
 // SPECIAL (opcode 0), by funct, bits 0-5. Funct 0 takes every word of the
 // form opcode 0, funct 0: a shift left by a constant is never listed as one.
 inline constexpr auto kSpecial = MakeTable<64>(
-    {"UNSPC", "Unknown Special (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("UNSPC", "Unknown Special (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, {"NOP", "", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"}},
-        {2, {"SRL", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}}},
-        {3, {"SRA", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
+        {0, {"NOP", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"}},
+        {2, {"SRL", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}}},
+        {3, {"SRA", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
              {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"}},
         {4, Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check})},
-        {8, {"JR", "R%d", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
-        {9, {"JALR", "R%d, R%d", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
+        {8, {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
+        {9, {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
              0x001F0000, "!! Bits 16-20 should be zero"}},
-        {13, {"BREAK", "", {}, "code not shown", {}}},
-        {16, {"MFHI", "R%d", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
-        {17, {"MTHI", "R%d", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
-        {18, {"MFLO", "R%d", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
+        {13, {"BREAK", {}, "code not shown", {}}},
+        {16, {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
+        {17, {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
+        {18, {"MFLO", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
               "!! Bits 6-10 and 16-25 should be zero"}},
-        {19, {"MTLO", "R%d", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
+        {19, {"MTLO", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
         {24, Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check})},
         {26, Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check})},
-        {27, {"DIVU", "R%d, R%d", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
+        {27, {"DIVU", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
               "!! bits 6-15 should be zero"}},
         {32, Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
         {33, Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
@@ -244,23 +183,23 @@ inline constexpr Group kSpecialGroup{0, kSpecial};
 
 // REGIMM (opcode 1), by rt. These branches count from the delay slot too.
 inline constexpr auto kRegimm = MakeTable<32>(
-    {"TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, {"BLTZ", "R%d, %s", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}}},
-        {1, {"BGEZ", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}}},
-        {3, {"BGEZL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}}},
-        {11, {"TLTIU", "R%d, $%04x", {Rs, Imm}, "Trap if R%d < $%04x", {Rs, Imm}}},
-        {16, {"BLTZAL", "R%d, %s", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}}},
-        {17, {"BGEZAL", "R%d, %s", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}}},
+        {0, {"BLTZ", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}}},
+        {1, {"BGEZ", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}}},
+        {3, {"BGEZL", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}}},
+        {11, {"TLTIU", {Rs, SImm}, "Trap if R%d < $%04x", {Rs, Imm}}},
+        {16, {"BLTZAL", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}}},
+        {17, {"BGEZAL", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}}},
     });
 inline constexpr Group kRegimmGroup{16, kRegimm};
 
 // MFC0 and MTC0 with sel not 0 give the register by number and sel. Bits 0-2
 // are sel, so only bits 3-10 are checked.
 inline constexpr std::array<Row, 2> kCop0Selected{{
-    {"MFC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
+    {"MFC0", {Rt, Cop0Number, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
      {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
-    {"MTC0", "R%d, R%d, %d", {Rt, Rd, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
+    {"MTC0", {Rt, Cop0Number, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
      {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
 }};
 
@@ -268,13 +207,13 @@ inline constexpr std::array<Row, 2> kCop0Selected{{
 inline constexpr auto kMoveFromCop0 = MakeTable<8>(
     kCop0Selected[0],
     {
-        {0, {"MFC0", "R%d, %s", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
+        {0, {"MFC0", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
              "!! Bits 3-10 should be zero"}},
     });
 inline constexpr auto kMoveToCop0 = MakeTable<8>(
     kCop0Selected[1],
     {
-        {0, {"MTC0", "R%d, %s", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
+        {0, {"MTC0", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
              "!! Bits 3-10 should be zero"}},
     });
 inline constexpr Group kMoveFromCop0Group{0, kMoveFromCop0};
@@ -282,7 +221,7 @@ inline constexpr Group kMoveToCop0Group{0, kMoveToCop0};
 
 // Coprocessor 0, rs 16 (CO), by funct.
 inline constexpr auto kCop0Function = MakeTable<64>(
-    {"TODO", "COP0 rs=CO Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP0 rs=CO Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
         {16, kReserved},
     });
@@ -290,7 +229,7 @@ inline constexpr Group kCop0FunctionGroup{0, kCop0Function};
 
 // Coprocessor 0 (opcode 16), by rs.
 inline constexpr auto kCop0 = MakeTable<32>(
-    {"TODO", "COP0 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP0 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
         {0, Into(kMoveFromCop0Group)},
         {4, Into(kMoveToCop0Group)},
@@ -300,38 +239,39 @@ inline constexpr Group kCop0Group{21, kCop0};
 
 // Coprocessor 1 (opcode 17), by rs. Everything below rd must be zero in the
 // moves.
-inline constexpr Row kCop1Move{"", "R%d, R[%d]", {Rt, Rd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+inline constexpr Row kCop1Move{"", {Rt, CopRd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+inline constexpr Row kCop1ControlMove{"", {Rt, CopControlRd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
 
 inline constexpr auto kCop1 = MakeTable<32>(
-    {"TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
         {0, Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check})},
-        {2, Named("CFC1", kCop1Move, "R%d = Floating point control reg %d %s", {Rt, Rd, Check})},
+        {2, Named("CFC1", kCop1ControlMove, "R%d = Floating point control reg %d %s", {Rt, Rd, Check})},
         {4, Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check})},
-        {6, Named("CTC1", kCop1Move, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check})},
+        {6, Named("CTC1", kCop1ControlMove, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check})},
     });
 inline constexpr Group kCop1Group{21, kCop1};
 
 // Primary opcodes, by bits 26-31.
 inline constexpr auto kPrimary = MakeTable<64>(
-    {"TODO", "Unknown OpCode (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "Unknown OpCode (%d, %d)", {SelectorLow, SelectorHigh}),
     {
         {0, Into(kSpecialGroup)},
         {1, Into(kRegimmGroup)},
-        {2, {"J", "%s", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}}},
-        {3, {"JAL", "%s", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}}},
-        {4, {"BEQ", "R%d, R%d, %s", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}}},
-        {5, {"BNE", "R%d, R%d, %s", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}}},
-        {6, {"BLEZ", "R%d, %s", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}}},
-        {7, {"BGTZ", "R%d, %s", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}}},
-        {8, Named("ADDI", kImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
-        {9, Named("ADDIU", kImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
-        {10, Named("SLTI", kImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm})},
-        {11, Named("SLTIU", kImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm})},
+        {2, {"J", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}}},
+        {3, {"JAL", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}}},
+        {4, {"BEQ", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}}},
+        {5, {"BNE", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}}},
+        {6, {"BLEZ", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}}},
+        {7, {"BGTZ", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}}},
+        {8, Named("ADDI", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
+        {9, Named("ADDIU", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
+        {10, Named("SLTI", kSignedImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm})},
+        {11, Named("SLTIU", kSignedImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm})},
         {12, Named("ANDI", kImmediate, "R%d = R%d and $%04x", {Rt, Rs, Imm})},
         {13, Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm})},
         {14, Named("XORI", kImmediate, "R%d = R%d xor $%04x", {Rt, Rs, Imm})},
-        {15, {"LUI", "R%d, $%04x", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}}},
+        {15, {"LUI", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}}},
         {16, Into(kCop0Group)},
         {17, Into(kCop1Group)},
         {24, kReserved},
@@ -339,7 +279,7 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {26, kReserved},
         {27, kReserved},
         {32, Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs})},
-        {33, {"LH", "R%d, $%x(R%d)", {Rt, Imm, Rs}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}}},
+        {33, {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}}},
         {34, Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
                    {Rt, Rs, Imm})},
         {35, Named("LW", kLoadStore, "R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
@@ -357,9 +297,9 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {45, kReserved},
         {46, Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
                    {Rs, Imm, Rt})},
-        {49, Named("LWC1", kLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
+        {49, Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
         {52, kReserved},
-        {57, Named("SWC1", kLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
+        {57, Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
         {60, kReserved},
         {63, kReserved},
     });
@@ -374,12 +314,12 @@ inline constexpr Group kClassic{26, kPrimary};
 inline constexpr auto kSpecialComplete = Overlay(
     kSpecial,
     {
-        {0, {"SLL", "R%d, R%d, $%04x", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
+        {0, {"SLL", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
              0x03E00000, "!! Bits 21-25 should be zero"}},
         {6, Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check})},
         {7, Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check})},
-        {12, {"SYSCALL", "$%05x", {Code}, "System call, code $%05x", {Code}}},
-        {13, {"BREAK", "$%05x", {Code}, "Breakpoint, code $%05x", {Code}}},
+        {12, {"SYSCALL", {Code}, "System call, code $%05x", {Code}}},
+        {13, {"BREAK", {Code}, "Breakpoint, code $%05x", {Code}}},
         {25, Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check})},
     });
 inline constexpr Group kSpecialCompleteGroup{0, kSpecialComplete};
@@ -387,30 +327,24 @@ inline constexpr Group kSpecialCompleteGroup{0, kSpecialComplete};
 // The shapes every coprocessor shares. Its registers show as R[n]; which
 // coprocessor it is comes from the opcode.
 inline constexpr Row kCopMoveFrom = Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check});
-inline constexpr Row kCopControlFrom = Named("", kCop1Move, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check});
+inline constexpr Row kCopControlFrom = Named("", kCop1ControlMove, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check});
 inline constexpr Row kCopMoveTo = Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check});
-inline constexpr Row kCopControlTo = Named("", kCop1Move, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check});
-inline constexpr Row kCopOperation{"", "$%07x", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}};
-inline constexpr Row kCopLoad{"", "R[%d], $%04x(R%d)", {Rt, Imm, Rs}, "CoPro %d R[%d] = mem($%04x + R%d)",
+inline constexpr Row kCopControlTo = Named("", kCop1ControlMove, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check});
+inline constexpr Row kCopOperation{"", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}};
+inline constexpr Row kCopLoad{"", {CopRt, Mem}, "CoPro %d R[%d] = mem($%04x + R%d)",
                               {Unit, Rt, Imm, Rs}};
-inline constexpr Row kCopStore{"", "R[%d], $%04x(R%d)", {Rt, Imm, Rs}, "mem($%04x + R%d) = CoPro %d R[%d]",
+inline constexpr Row kCopStore{"", {CopRt, Mem}, "mem($%04x + R%d) = CoPro %d R[%d]",
                                {Imm, Rs, Unit, Rt}};
-
-constexpr Row Renamed(std::string_view mnemonic, Row shape)
-{
-    shape.mnemonic = mnemonic;
-    return shape;
-}
 
 // BCzF and BCzT (rs 8), by rt; they count from the delay slot like every
 // branch.
 constexpr std::array<Row, 32> CopBranches(std::string_view whenFalse, std::string_view whenTrue)
 {
     return MakeTable<32>(
-        {"TODO", "COP%d rs=BC Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}},
+        Undecoded("TODO", "COP%d rs=BC Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}),
         {
-            {0, {whenFalse, "%s", {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}}},
-            {1, {whenTrue, "%s", {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}}},
+            {0, {whenFalse, {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}}},
+            {1, {whenTrue, {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}}},
         });
 }
 
@@ -425,7 +359,7 @@ inline constexpr Group kCop3BranchGroup{16, kCop3Branch};
 
 // Coprocessor 0 with the CO bit (bit 25) set, by funct: the TLB and the
 // return from exception. The rest of the word must be zero.
-inline constexpr Row kCop0Operation{"", "", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 should be zero"};
+inline constexpr Row kCop0Operation{"", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 should be zero"};
 
 inline constexpr auto kCop0FunctionComplete = Overlay(
     kCop0Function,
@@ -452,9 +386,9 @@ inline constexpr Group kCop0CompleteGroup{21, kCop0Complete};
 
 // The floating-point unit: operations by funct, one table per format (rs 16
 // single, 17 double, 20 word). F%d is a floating-point register.
-inline constexpr Row kFloatThree{"", "F%d, F%d, F%d", {Fd, Fs, Ft}};
-inline constexpr Row kFloatTwo{"", "F%d, F%d", {Fd, Fs}, "", {}, 0x001F0000, "!! Bits 16-20 should be zero"};
-inline constexpr Row kFloatCompare{"", "F%d, F%d", {Fs, Ft}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Row kFloatThree{"", {Fd, Fs, Ft}};
+inline constexpr Row kFloatTwo{"", {Fd, Fs}, "", {}, 0x001F0000, "!! Bits 16-20 should be zero"};
+inline constexpr Row kFloatCompare{"", {Fs, Ft}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
 
 // C.cond.fmt, funct 48-63, set the condition that BC1F and BC1T test. The
 // last eight signal an invalid operation on an unordered (NaN) operand.
@@ -498,13 +432,13 @@ constexpr std::array<Row, 64> FloatTable(const Row& fallback, const FloatNames& 
                                       }),
                         conversions);
     for (std::size_t i = 0; i < names.compares.size(); ++i) {
-        rows[48 + i] = Finished(Named(names.compares[i], kFloatCompare, kCompareComments[i], {Fs, Ft, Check}));
+        rows[48 + i] = kit::Finished<Traits>(Named(names.compares[i], kFloatCompare, kCompareComments[i], {Fs, Ft, Check}));
     }
     return rows;
 }
 
 inline constexpr auto kSingle = FloatTable(
-    {"TODO", "COP1 fmt=S Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP1 fmt=S Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {"ADD.S", "SUB.S", "MUL.S", "DIV.S", "ABS.S", "MOV.S", "NEG.S",
      {"C.F.S", "C.UN.S", "C.EQ.S", "C.UEQ.S", "C.OLT.S", "C.ULT.S", "C.OLE.S", "C.ULE.S", "C.SF.S", "C.NGLE.S",
       "C.SEQ.S", "C.NGL.S", "C.LT.S", "C.NGE.S", "C.LE.S", "C.NGT.S"}},
@@ -513,7 +447,7 @@ inline constexpr auto kSingle = FloatTable(
         {36, Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check})},
     });
 inline constexpr auto kDouble = FloatTable(
-    {"TODO", "COP1 fmt=D Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP1 fmt=D Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {"ADD.D", "SUB.D", "MUL.D", "DIV.D", "ABS.D", "MOV.D", "NEG.D",
      {"C.F.D", "C.UN.D", "C.EQ.D", "C.UEQ.D", "C.OLT.D", "C.ULT.D", "C.OLE.D", "C.ULE.D", "C.SF.D", "C.NGLE.D",
       "C.SEQ.D", "C.NGL.D", "C.LT.D", "C.NGE.D", "C.LE.D", "C.NGT.D"}},
@@ -522,7 +456,7 @@ inline constexpr auto kDouble = FloatTable(
         {36, Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check})},
     });
 inline constexpr auto kWord = MakeTable<64>(
-    {"TODO", "COP1 fmt=W Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}},
+    Undecoded("TODO", "COP1 fmt=W Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
         {32, Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check})},
         {33, Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check})},
@@ -547,7 +481,7 @@ struct CopNames {
 
 constexpr std::array<Row, 32> CopTable(const CopNames& names, const Group& branches)
 {
-    return Spread(MakeTable<32>({"TODO", "COP%d Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}},
+    return Spread(MakeTable<32>(Undecoded("TODO", "COP%d Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}),
                                 {
                                     {0, Renamed(names.moveFrom, kCopMoveFrom)},
                                     {2, Renamed(names.controlFrom, kCopControlFrom)},
@@ -582,21 +516,29 @@ inline constexpr Group kComplete{26, kPrimaryComplete};
 
 // ---- Compile-time checks of the rows ----
 
-constexpr std::uint32_t FieldMask(Arg arg)
+constexpr std::uint32_t FieldMask(std::uint8_t field)
 {
-    switch (arg) {
+    switch (field) {
     case Rs: return 0x03E00000;
     case Rt:
-    case Ft: return 0x001F0000;
+    case Ft:
+    case FtR:
+    case CopRt: return 0x001F0000;
     case Rd:
     case Fs:
-    case Cop0Name: return 0x0000F800;
+    case Cop0Name:
+    case CopRd:
+    case CopControlRd:
+    case Cop0Number: return 0x0000F800;
     case Shamt:
     case Fd: return 0x000007C0;
     case Sel: return 0x00000007;
     case Imm:
+    case SImm:
     case SignedImm:
     case BranchLabel: return 0x0000FFFF;
+    case Mem:
+    case MemShort: return 0x03E0FFFF;
     case JumpLabel:
     case JumpKey: return 0x03FFFFFF;
     case Code: return 0x03FFFFC0;
@@ -604,20 +546,6 @@ constexpr std::uint32_t FieldMask(Arg arg)
     case Unit: return 0x0C000000;
     default: return 0;
     }
-}
-
-constexpr bool ArgsFit(const ParsedFormat& format, const Args& args)
-{
-    std::size_t used = 0;
-    while (used < args.size() && args[used] != None) {
-        ++used;
-    }
-    for (std::size_t i = used; i < args.size(); ++i) {
-        if (args[i] != None) {
-            return false;
-        }
-    }
-    return used == format.Conversions();
 }
 
 // The bits a warning of the form "!! Bits a-b & c-d should be zero" names
@@ -665,30 +593,37 @@ constexpr std::uint32_t NamedBits(std::string_view warning)
     }
 }
 
+constexpr bool Uses(const Row& row, Field field)
+{
+    return kit::Uses(row.operands, field) || kit::Uses(row.commentArgs, field) || kit::Uses(row.noteArgs, field);
+}
+
 // Every row is named, fills each conversion of its formats with one value,
 // is parsed once at compile time, has a warning exactly when it has a check,
-// never checks a field it prints, shows the check text last, and, when its
-// warning names bit ranges, names exactly the bits it checks. A row that
-// hands the word on has nothing of its own.
+// never checks a field it names, shows the check text last, and, when its
+// warning names bit ranges, names exactly the bits it checks. An undecoded
+// row names no operands and has a note instead of a comment. A row that hands
+// the word on has nothing of its own.
 constexpr bool RowIsSound(const Row& row)
 {
     if (!row.leaf) {
-        return row.mnemonic.empty() && row.operands.Text().empty() && row.comment.Text().empty() &&
-               row.checkMask == 0 && row.warning.empty() && ArgsFit(row.operands, row.operandArgs) &&
-               ArgsFit(row.comment, row.commentArgs);
+        return row.mnemonic.empty() && kit::CountCodes(row.operands) == 0 && row.comment.Text().empty() &&
+               row.note.Text().empty() && row.checkMask == 0 && row.warning.empty();
     }
-    std::uint32_t printed = 0;
-    for (const Args* args : {&row.operandArgs, &row.commentArgs}) {
-        for (const Arg arg : *args) {
-            printed |= FieldMask(arg);
+    std::uint32_t named = 0;
+    for (const Codes* codes : {&row.operands, &row.commentArgs, &row.noteArgs}) {
+        for (const std::uint8_t field : *codes) {
+            named |= FieldMask(field);
         }
     }
     const bool checkLast = row.checkMask == 0 || row.comment.Text().ends_with("%s");
     const bool warningNamesCheck = !row.warning.starts_with("!! ") || NamedBits(row.warning) == row.checkMask;
-    return !row.mnemonic.empty() && row.operands.Parsed() && row.comment.Parsed() &&
-           ArgsFit(row.operands, row.operandArgs) && ArgsFit(row.comment, row.commentArgs) &&
-           (row.checkMask != 0) == !row.warning.empty() && (row.checkMask & printed) == 0 && checkLast &&
-           (row.checkMask == 0) != Uses(row, Check) && warningNamesCheck;
+    const bool undecodedShape = !row.Undecoded() || (kit::CountCodes(row.operands) == 0 && row.comment.Text().empty());
+    return !row.mnemonic.empty() && row.comment.Parsed() && row.note.Parsed() &&
+           kit::CodesFit(row.comment, row.commentArgs) && kit::CodesFit(row.note, row.noteArgs) &&
+           kit::CountCodes(row.operands) != 5 && undecodedShape && (row.checkMask != 0) == !row.warning.empty() &&
+           (row.checkMask & named) == 0 && checkLast && (row.checkMask == 0) != Uses(row, Check) &&
+           warningNamesCheck;
 }
 
 template <std::size_t size>
@@ -696,21 +631,6 @@ constexpr bool AllSound(const std::array<Row, size>& rows)
 {
     for (const Row& row : rows) {
         if (!RowIsSound(row)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// From a start, every word comes to a leaf row within four tables, and each
-// table's field lies within the word.
-constexpr bool ReachesLeaves(const Group& group, int depth = 0)
-{
-    if (depth > 3 || group.shift + std::bit_width(group.mask) > 32) {
-        return false;
-    }
-    for (std::uint32_t i = 0; i < group.size; ++i) {
-        if (!group.rows[i].leaf && !ReachesLeaves(*group.rows[i].next, depth + 1)) {
             return false;
         }
     }
@@ -742,8 +662,8 @@ static_assert(AllSound(kCop1Complete));
 static_assert(AllSound(kCop2));
 static_assert(AllSound(kCop3));
 static_assert(AllSound(kPrimaryComplete));
-static_assert(ReachesLeaves(kClassic));
-static_assert(ReachesLeaves(kComplete));
+static_assert(kit::ReachesLeaves(kClassic));
+static_assert(kit::ReachesLeaves(kComplete));
 static_assert(NamedBits("!! Bits 16-25 & 6-10 should be zero") == 0x03FF07C0);
 
 }  // namespace VEDURIZEDUDIVOZIVO::R3000Tables

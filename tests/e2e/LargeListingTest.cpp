@@ -51,12 +51,9 @@ TEST(LargeListing, HashesAreUnchanged)
         {"GPU hunt", 1, true, true, 0, "e784f0d7d90dee22"},
     };
     for (const Case& c : cases) {
-        VEDURIZEDUDIVOZIVO::RunConfig config;
-        config.image = c.coreId == 0 ? r3000 : jaguar;
-        config.imageSize = static_cast<std::int32_t>(config.image.size());
-        config.coreId = c.coreId;
+        auto config = VEDURIZEDUDIVOZIVO::RunConfig::ForImage(c.coreId == 0 ? r3000 : jaguar, c.coreId, 0, 0,
+                                                             c.baseAddress);
         config.offsetInComment = c.offsetInComment;
-        config.baseAddress = c.baseAddress;
         const std::string text = c.hunt ? riduru::RunHunt(config) : riduru::RunDisassembly(config);
         EXPECT_EQ(Hex(Fnv1a(text)), c.hash) << c.name << " (" << text.size() << " bytes)";
     }
@@ -65,16 +62,12 @@ TEST(LargeListing, HashesAreUnchanged)
 TEST(LargeListing, AnyNumberOfThreadsWritesTheSameText)
 {
     const auto r3000 = riduru_bench::R3000Image(1 << 20);
-    VEDURIZEDUDIVOZIVO::RunConfig config;
-    config.image = r3000;
-    config.imageSize = static_cast<std::int32_t>(r3000.size());
-    config.coreId = 0;
-    config.baseAddress = 0x80010000u;
-    config.startOffset = 0x40;
+    const auto config = VEDURIZEDUDIVOZIVO::RunConfig::ForImage(r3000, 0, 0x40, 0, 0x80010000u);
     std::string first;
     for (const unsigned threads : {1u, 2u, 5u}) {
         VEDURIZEDUDIVOZIVO::ListingRequest request;
         request.threads = threads;
+        request.pieceLines = threads == 5 ? 777 : request.pieceLines;
         VEDURIZEDUDIVOZIVO::StringSink sink;
         VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
         if (first.empty()) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "jagrisc/CodeRegions.h"
+#include "regions/CodeRegions.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "JagRISCTestSupport.h"
-#include "LabelTable.h"
-#include "Listing.h"
+#include "listing/LabelTable.h"
+#include "listing/Listing.h"
 #include "TestSupport.h"
 #include "jagrisc/JagRISC.h"
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CoreTable.h"
-#include "LabelTable.h"
-#include "Listing.h"
+#include "core/CoreTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 
@@ -19,17 +17,16 @@ TEST(CoreTable, FindCoreComparesWholeNamesExactly)
 TEST(CoreTable, CreateDecoderBuildsEachCoreAndRejectsOtherIds)
 {
     RunConfig config;
-    LabelTable labels(0);
-    Listing listing(&labels, config);
-    for (std::int32_t id = 0; id < 3; ++id) {
-        const auto decoder = CreateDecoder(id, &labels, &listing);
+    for (const CoreEntry& core : kCores) {
+        config.coreId = core.id;
+        const auto decoder = CreateDecoder(config);
         ASSERT_NE(decoder, nullptr);
-        EXPECT_EQ(decoder->RangeLength(), 0);
-        EXPECT_EQ(decoder->CurrentOffset(), 0);
+        EXPECT_EQ(decoder->Step(), core.step);
     }
     for (const std::int32_t id : {-1, 3, 1000}) {
+        config.coreId = id;
         try {
-            CreateDecoder(id, &labels, &listing);
+            CreateDecoder(config);
             ADD_FAILURE() << "no exception for id " << id;
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Unimplemented core");

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 #include "jagrisc/JagRISCTable.h"
 #include "r3000/R3000Tables.h"
 
@@ -103,16 +103,16 @@ void CheckFormat(const ParsedFormat& format, const std::string& where)
 }
 
 // Every row reachable from a table, following the rows that lead on.
-void CheckR3000Group(const R3000Tables::Group& group, const std::string& name)
+void CheckGroup(const kit::Group& group, const std::string& name)
 {
     for (std::uint32_t i = 0; i < group.size; ++i) {
-        const R3000Tables::Row& row = group.rows[i];
+        const kit::Row& row = group.rows[i];
         const std::string where = name + "/" + std::to_string(i);
         if (!row.leaf) {
-            CheckR3000Group(*row.next, where);
+            CheckGroup(*row.next, where);
             continue;
         }
-        CheckFormat(row.operands, where);
+        CheckFormat(row.note, where);
         CheckFormat(row.comment, where);
     }
 }
@@ -121,20 +121,14 @@ void CheckR3000Group(const R3000Tables::Group& group, const std::string& name)
 
 TEST(FormatTables, EveryR3000RowFormatsAsTheCLibraryDoes)
 {
-    CheckR3000Group(R3000Tables::kClassic, "classic");
-    CheckR3000Group(R3000Tables::kComplete, "complete");
+    CheckGroup(R3000Tables::kClassic, "classic");
+    CheckGroup(R3000Tables::kComplete, "complete");
 }
 
 TEST(FormatTables, EveryJaguarRowFormatsAsTheCLibraryDoes)
 {
-    for (const jagrisc::Row& row : jagrisc::kRows) {
-        CheckFormat(row.operands, "opcode " + std::to_string(row.opcode));
-        CheckFormat(row.comment, "opcode " + std::to_string(row.opcode));
-    }
-    for (const jagrisc::VariantRow& variant : jagrisc::kVariantRows) {
-        CheckFormat(variant.row.operands, "variant of opcode " + std::to_string(variant.row.opcode));
-        CheckFormat(variant.row.comment, "variant of opcode " + std::to_string(variant.row.opcode));
-    }
+    CheckGroup(jagrisc::kGpuGroup, "GPU");
+    CheckGroup(jagrisc::kDspGroup, "DSP");
 }
 
 TEST(FormatTables, ParsedAndUnparsedTextsAgree)

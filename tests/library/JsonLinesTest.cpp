@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "LabelTable.h"
-#include "Listing.h"
-#include "ListingRun.h"
+#include "listing/LabelTable.h"
+#include "listing/Listing.h"
+#include "listing/ListingRun.h"
 #include "TestSupport.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
@@ -175,19 +175,13 @@ TEST(JsonLines, EveryFieldAgreesWithTheTextListing)
         SCOPED_TRACE(c.name);
         auto bytes = riduru_test::ReadFileBytes(std::filesystem::path(RIDURU_SOURCE_DIR) / "samples" / c.sample);
         bytes.resize(bytes.size() - c.cut);
-        RunConfig config;
-        config.image = bytes;
-        config.imageSize = static_cast<std::int32_t>(bytes.size());
-        config.startOffset = c.start;
-        config.endOffset = c.end;
-        config.baseAddress = c.base;
-        config.coreId = c.coreId;
+        const RunConfig config = RunConfig::ForImage(bytes, c.coreId, c.start, c.end, c.base);
         const auto text = riduru_test::Run(config);
         const auto objects = Objects(riduru_test::Run(config, RunKind::Disassemble, ListingFormat::JsonLines).text);
         ASSERT_EQ(objects.size(), text.lines.size());
         std::map<std::uint32_t, std::string> labelAt;  // by shown address
         for (const auto& [offset, label] : text.labels) {
-            labelAt[config.AddressOf(offset)] = label;
+            labelAt[config.range.AddressOf(offset)] = label;
         }
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const Json& object = objects[i];
@@ -196,7 +190,7 @@ TEST(JsonLines, EveryFieldAgreesWithTheTextListing)
             const std::vector<std::string> order{"offset", "address", "bytes", "label", "mnemonic", "operands", "comment"};
             EXPECT_EQ(std::vector<std::string>(object.order.begin(), object.order.begin() + 7), order);
             EXPECT_EQ(object["offset"].number, static_cast<std::uint64_t>(line.offset));
-            EXPECT_EQ(object["address"].number, config.AddressOf(line.offset));
+            EXPECT_EQ(object["address"].number, config.range.AddressOf(line.offset));
             // The bytes of the instruction as they stand in the file: up to
             // the next line, or all that is left at a DC.B line.
             const std::size_t next = i + 1 < objects.size() ? static_cast<std::size_t>(text.lines[i + 1].offset)
@@ -231,10 +225,7 @@ TEST(JsonLines, EveryFieldAgreesWithTheTextListing)
 TEST(JsonLines, HuntCandidatesCarryTheirFields)
 {
     const auto bytes = riduru_test::ReadFileBytes(std::filesystem::path(RIDURU_SOURCE_DIR) / "samples" / "jaguar-cart.bin");
-    RunConfig config;
-    config.image = bytes;
-    config.imageSize = static_cast<std::int32_t>(bytes.size());
-    config.coreId = 1;
+    const RunConfig config = RunConfig::ForImage(bytes, 1);
     const auto text = riduru_test::Run(config, RunKind::Hunt);
     const auto objects = Objects(riduru_test::Run(config, RunKind::Hunt, ListingFormat::JsonLines).text);
     ASSERT_EQ(objects.size(), text.lines.size());
@@ -252,11 +243,12 @@ TEST(JsonLines, HuntCandidatesCarryTheirFields)
 
 TEST(JsonLines, TextsAreEscaped)
 {
-    RunConfig config;
+    const RunConfig config;
+    const auto syntax = CreateSyntax(ListingFormat::JsonLines, config);
     StringSink sink;
     OutputBuffer out(&sink);
-    Listing listing(nullptr, config, ListingFormat::JsonLines);
-    listing.WriteTo(out, 0);
+    Listing listing(*syntax, false);
+    listing.WriteTo(out);
     listing.AddLine(7, "Q\"", "a\\b", std::string_view("\t\n\x01\x7f\xe9/", 6));
     out.Flush();
     EXPECT_EQ(sink.text, "{\"offset\":7,\"address\":7,\"mnemonic\":\"Q\\\"\",\"operands\":\"a\\\\b\","
@@ -275,11 +267,12 @@ TEST(JsonLines, EveryByteThatNeedsEscapingIsFoundWhereverItStands)
         for (std::size_t at = 0; at < 20; ++at) {
             std::string text(20, 'x');
             text[at] = static_cast<char>(byte);
-            RunConfig config;
+            const RunConfig config;
+            const auto syntax = CreateSyntax(ListingFormat::JsonLines, config);
             StringSink sink;
             OutputBuffer out(&sink);
-            Listing listing(nullptr, config, ListingFormat::JsonLines);
-            listing.WriteTo(out, 0);
+            Listing listing(*syntax, false);
+            listing.WriteTo(out);
             listing.AddLine(0, "", text, "");
             out.Flush();
             const std::size_t start = sink.text.find("\"operands\":\"") + 12;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "LabelTable.h"
+#include "listing/LabelTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 
 TEST(LabelTable, NumbersInOrderOfFirstRegistrationAndReusesKeys)
 {
-    LabelTable table(0);
+    LabelTable table;
     EXPECT_EQ(table.GetOrAddLabel(0x100), 0);
     EXPECT_EQ(table.GetOrAddLabel(0x40), 1);
     EXPECT_EQ(table.GetOrAddLabel(0x100), 0);
@@ -15,29 +15,18 @@ TEST(LabelTable, NumbersInOrderOfFirstRegistrationAndReusesKeys)
     EXPECT_EQ(table.LabelText(0x40), "LBL0001");
 }
 
-TEST(LabelTable, KeysAddTheBaseAddress)
+TEST(LabelTable, KeysAreAddresses)
 {
-    LabelTable table(0x1000);
-    table.GetOrAddLabel(32);
+    LabelTable table;
+    table.GetOrAddLabel(0x1020);
     EXPECT_EQ(table.LabelText(0x1020), "LBL0000");
-    EXPECT_EQ(table.LabelText(32), "");
+    EXPECT_EQ(table.LabelText(0x20), "");
     EXPECT_EQ(table.FindLabel(0x1020), (std::pair<std::uint32_t, std::int32_t>{0x1020, 0}));
-}
-
-TEST(LabelTable, KeysWrapAroundAtThirtyTwoBits)
-{
-    LabelTable table(0xFFFFFFF0u);
-    table.GetOrAddLabel(0x20);
-    EXPECT_EQ(table.LabelText(0x10), "LBL0000");
-    // A decoder that forms a key in full hands over key minus base.
-    LabelTable high(0xBFC00000u);
-    high.GetOrAddLabel(0x00000400u - 0xBFC00000u);
-    EXPECT_EQ(high.LabelText(0x400), "LBL0000");
 }
 
 TEST(LabelTable, MissingLabelsGiveEmptyTextAndFindLabelThrows)
 {
-    LabelTable table(0);
+    LabelTable table;
     EXPECT_EQ(table.LabelText(0), "");
     EXPECT_THROW(table.FindLabel(0), LabelNotFoundException);
     try {
@@ -49,7 +38,7 @@ TEST(LabelTable, MissingLabelsGiveEmptyTextAndFindLabelThrows)
 
 TEST(LabelTable, NamesAreHexadecimalWithAtLeastFourDigits)
 {
-    LabelTable table(0);
+    LabelTable table;
     for (std::uint32_t i = 0; i <= 0x10000; ++i) {
         table.GetOrAddLabel(i * 4);
     }
@@ -65,22 +54,22 @@ TEST(LabelTable, NamesAreHexadecimalWithAtLeastFourDigits)
 
 TEST(LabelTable, LabelsOnLinesAndElsewhereShareOneNumbering)
 {
-    // Lines at 0x100, 0x104 ... 0x13c; targets noted before they are numbered.
-    LabelTable table(0x1000);
+    // Lines at 0x1100, 0x1104 ... 0x113c; targets noted before they are numbered.
+    LabelTable table;
     table.ExpectLines(0x1100, 16, 4);
     for (const std::uint32_t key : {0x1108u, 0x1200u, 0x1100u, 0x1102u, 0x1108u}) {
         table.NoteTarget(key);
     }
-    EXPECT_EQ(table.GetOrAddLabel(0x108), 0);  // a line
-    EXPECT_EQ(table.GetOrAddLabel(0x200), 1);  // beyond the lines
-    EXPECT_EQ(table.GetOrAddLabel(0x102), 2);  // between two lines
-    EXPECT_EQ(table.GetOrAddLabel(0x108), 0);
-    EXPECT_EQ(table.GetOrAddLabel(0x100), 3);
+    EXPECT_EQ(table.GetOrAddLabel(0x1108), 0);  // a line
+    EXPECT_EQ(table.GetOrAddLabel(0x1200), 1);  // beyond the lines
+    EXPECT_EQ(table.GetOrAddLabel(0x1102), 2);  // between two lines
+    EXPECT_EQ(table.GetOrAddLabel(0x1108), 0);
+    EXPECT_EQ(table.GetOrAddLabel(0x1100), 3);
     EXPECT_EQ(table.Lookup(0x1100), 3);
     EXPECT_EQ(table.Lookup(0x1104), -1);
     EXPECT_EQ(table.LabelText(0x1102), "LBL0002");
     // A line key that was not noted still gets its label, and is found.
-    EXPECT_EQ(table.GetOrAddLabel(0x13c), 4);
+    EXPECT_EQ(table.GetOrAddLabel(0x113c), 4);
     EXPECT_EQ(table.Lookup(0x113c), 4);
     EXPECT_EQ(table.LabelText(0x1200), "LBL0001");
     EXPECT_EQ(table.Count(), 5);
@@ -88,12 +77,12 @@ TEST(LabelTable, LabelsOnLinesAndElsewhereShareOneNumbering)
 
 TEST(LabelTable, LineKeysWrapAroundTheAddressSpace)
 {
-    LabelTable table(0xFFFFFFF0u);
+    LabelTable table;
     table.ExpectLines(0xFFFFFFF8u, 8, 2);  // 0xfffffff8 to 0x6
     table.NoteTarget(0x4);
     table.NoteTarget(0xFFFFFFFAu);
-    EXPECT_EQ(table.GetOrAddLabel(0x14), 0);
-    EXPECT_EQ(table.GetOrAddLabel(0xA), 1);
+    EXPECT_EQ(table.GetOrAddLabel(0x4), 0);
+    EXPECT_EQ(table.GetOrAddLabel(0xFFFFFFFAu), 1);
     EXPECT_EQ(table.LabelText(0x4), "LBL0000");
     EXPECT_EQ(table.LabelText(0xFFFFFFFAu), "LBL0001");
     EXPECT_EQ(table.LabelText(0x8), "");  // beyond the last line

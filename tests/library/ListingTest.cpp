@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder.h"
-#include "LabelTable.h"
-#include "Listing.h"
+#include "core/RunConfig.h"
+#include "listing/LabelTable.h"
+#include "listing/Listing.h"
 #include "TestSupport.h"
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Visible;
@@ -18,9 +18,8 @@ namespace {
 RunConfig Config(bool offsetInComment, std::uint32_t baseAddress = 0, std::int32_t startOffset = 0)
 {
     RunConfig config;
+    config.range = Range::Of(0x10000000, startOffset, 0, baseAddress, 0);
     config.offsetInComment = offsetInComment;
-    config.baseAddress = baseAddress;
-    config.startOffset = startOffset;
     return config;
 }
 
@@ -31,21 +30,32 @@ struct Added {
     std::string comment;
 };
 
-// Lines through a listing as a run sends them: once to measure, once to write.
+// Lines through a listing as a run sends them: once to measure, once to
+// write; each line carries the label the table has for its address.
 std::string LayOut(const LabelTable* labels, const RunConfig& config, const std::vector<Added>& lines,
                    ListingFormat format = ListingFormat::Text)
 {
-    Listing survey(labels, config, format);
-    for (const Added& line : lines) {
-        survey.AddLine(line.offset, line.mnemonic, line.operands, line.comment);
-    }
+    const auto syntax = CreateSyntax(format, config);
+    const auto add = [&](Listing& listing) {
+        for (const Added& line : lines) {
+            ListingLine added;
+            added.offset = line.offset;
+            added.mnemonic = line.mnemonic;
+            added.operands = line.operands;
+            added.comment = line.comment;
+            const std::string label = labels != nullptr ? labels->LabelText(config.range.AddressOf(line.offset)) : "";
+            added.label = label;
+            listing.AddLine(added);
+        }
+    };
+    Listing survey(*syntax, labels != nullptr);
+    add(survey);
+    syntax->SetOperandsWidth(survey.MaxOperandsLength());
     StringSink sink;
     OutputBuffer out(&sink, 64);
-    Listing listing(labels, config, format);
-    listing.WriteTo(out, survey.MaxOperandsLength());
-    for (const Added& line : lines) {
-        listing.AddLine(line.offset, line.mnemonic, line.operands, line.comment);
-    }
+    Listing listing(*syntax, labels != nullptr);
+    listing.WriteTo(out);
+    add(listing);
     out.Flush();
     return sink.text;
 }
@@ -60,7 +70,7 @@ std::string Operands(std::size_t n)
 
 TEST(Listing, DefaultLayoutWithAndWithoutALabel)
 {
-    LabelTable labels(0);
+    LabelTable labels;
     labels.GetOrAddLabel(0x100);  // LBL0000 elsewhere
     labels.GetOrAddLabel(0x24);   // LBL0001 on the line
     const std::string text = LayOut(&labels, Config(true),
@@ -75,7 +85,7 @@ TEST(Listing, DefaultLayoutWithAndWithoutALabel)
 
 TEST(Listing, OffsetFirstWithBaseAddress)
 {
-    LabelTable labels(0x1000 - 0x100);
+    LabelTable labels;
     const std::string text =
         LayOut(&labels, Config(false, 0x1000, 0x100),
                {{0x124, "ADDIU", Operands(16), ""}, {0x124, "ADDIU", Operands(16), "C"}, {0x128, "LONGER", Operands(21), ""}});
@@ -88,7 +98,7 @@ TEST(Listing, OffsetFirstWithBaseAddress)
 
 TEST(Listing, OffsetInCommentWithBaseAddress)
 {
-    LabelTable labels(0x1000 - 0x100);
+    LabelTable labels;
     const std::string text =
         LayOut(&labels, Config(true, 0x1000, 0x100), {{0x124, "ADDIU", Operands(16), "C"}, {0x128, "X", Operands(21), ""}});
     const std::string expected =
@@ -146,45 +156,46 @@ TEST(Listing, OffsetFieldForSmallNegativeAndHighBases)
 
 TEST(Listing, LabelsShowWhateverTheOrderOfLinesAndAcrossTheTopOfTheAddressSpace)
 {
-    // Keys wrap from 0xfffffffc to 0 between the second and the third line.
-    LabelTable labels(0xFFFFFFF8u);
-    labels.GetOrAddLabel(8);  // key 0
-    labels.GetOrAddLabel(4);  // key 0xfffffffc
+    // Addresses wrap from 0xfffffffc to 0 between the second and the third line.
+    LabelTable labels;
+    labels.GetOrAddLabel(0);
+    labels.GetOrAddLabel(0xFFFFFFFCu);
     std::vector<Added> lines;
     for (const std::int32_t offset : {0, 4, 8, 12, 4, 0, 8}) {
         lines.push_back({offset, "NOP", "", ""});
     }
-    const std::string text = LayOut(&labels, Config(false), lines);
+    const std::string text = LayOut(&labels, Config(false, 0xFFFFFFF8u), lines);
     EXPECT_EQ(text,
-              "00000000\t\t\t\tNOP\t\t\t\n"
-              "00000004\tLBL0001:\tNOP\t\t\t\n"
-              "00000008\tLBL0000:\tNOP\t\t\t\n"
-              "0000000c\t\t\t\tNOP\t\t\t\n"
-              "00000004\tLBL0001:\tNOP\t\t\t\n"
-              "00000000\t\t\t\tNOP\t\t\t\n"
-              "00000008\tLBL0000:\tNOP\t\t\t\n")
+              "fffffff8 (00000000)\t\t\t\tNOP\t\t\t\n"
+              "fffffffc (00000004)\tLBL0001:\tNOP\t\t\t\n"
+              "00000000 (00000008)\tLBL0000:\tNOP\t\t\t\n"
+              "00000004 (0000000c)\t\t\t\tNOP\t\t\t\n"
+              "fffffffc (00000004)\tLBL0001:\tNOP\t\t\t\n"
+              "fffffff8 (00000000)\t\t\t\tNOP\t\t\t\n"
+              "00000000 (00000008)\tLBL0000:\tNOP\t\t\t\n")
         << Visible(text);
 }
 
 TEST(Listing, EmptyListingWritesNothing)
 {
-    LabelTable labels(0);
+    LabelTable labels;
     EXPECT_EQ(LayOut(&labels, Config(true), {}), "");
 }
 
 TEST(Listing, FormatLineGivesOneLineWithoutItsLineFeed)
 {
-    LabelTable labels(0);
-    labels.GetOrAddLabel(0x24);
-    Listing listing(&labels, Config(true));
-    listing.MeasureOperands(21);
+    const RunConfig config = Config(true);
     ListingLine line;
     line.offset = 0x24;
     line.mnemonic = "BNE";
     line.operands = "R4, R5, LBL0000";
     line.comment = "C";
-    EXPECT_EQ(listing.FormatLine(line), "LBL0000:\tBNE\t\t\tR4, R5, LBL0000\t\t\t; 00000024\t C");
-    EXPECT_EQ(Listing(&labels, Config(true), ListingFormat::JsonLines).FormatLine(line),
+    line.label = "LBL0000";
+    const auto text = CreateSyntax(ListingFormat::Text, config);
+    text->SetOperandsWidth(21);
+    EXPECT_EQ(Listing(*text, true).FormatLine(line), "LBL0000:\tBNE\t\t\tR4, R5, LBL0000\t\t\t; 00000024\t C");
+    const auto json = CreateSyntax(ListingFormat::JsonLines, config);
+    EXPECT_EQ(Listing(*json, true).FormatLine(line),
               "{\"offset\":36,\"address\":36,\"label\":\"LBL0000\",\"mnemonic\":\"BNE\",\"operands\":\"R4, R5, "
               "LBL0000\",\"comment\":\"C\"}");
 }
@@ -210,39 +221,6 @@ TEST(Listing, LongListingsAreHandedOnInPieces)
 
 namespace {
 
-// A decoder of 16-bit words that lists each word's value: enough to exercise
-// the range rule and the end-of-file line without a real instruction set.
-class WordDecoder : public Decoder {
-public:
-    WordDecoder(LabelTable* labelTable, Listing* listing) : Decoder(labelTable, listing, 2) {}
-    void Hunt(const RunConfig& config) override { BeginRange(config); }
-
-protected:
-    Instruction DecodeAt(std::int64_t offset) const override
-    {
-        Instruction instruction;
-        instruction.offset = offset;
-        std::uint16_t word = 0;
-        if (image.Read16(offset, word)) {
-            instruction.size = 2;
-            instruction.word = word;
-            instruction.mnemonic = "DC.W";
-            instruction.operandsBound = 5;
-        }
-        return instruction;
-    }
-    void DescribeRow(const Instruction& instruction, std::string_view, LineText* operands,
-                     LineText* comment) const override
-    {
-        if (operands != nullptr) {
-            FormatText(*operands, "%d", {instruction.word});
-        }
-        if (comment != nullptr) {
-            comment->Clear();
-        }
-    }
-};
-
 struct Walked {
     std::int32_t offset;
     std::string mnemonic;
@@ -250,25 +228,13 @@ struct Walked {
     std::string comment;
 };
 
-std::vector<Walked> Walk(const std::vector<std::uint8_t>& bytes, std::int32_t start, std::int32_t end,
-                         std::int32_t* rangeLength = nullptr)
+// The lines a Jaguar listing of bytes gives over a range: 16-bit words, so
+// that every even offset starts a line.
+std::vector<Walked> Walk(const std::vector<std::uint8_t>& bytes, std::int32_t start, std::int32_t end)
 {
-    RunConfig config;
-    config.image = bytes;
-    config.imageSize = static_cast<std::int32_t>(bytes.size());
-    config.startOffset = start;
-    config.endOffset = end;
-    OutputBuffer out;
-    Listing listing(nullptr, config);
-    listing.WriteTo(out, 0);
     std::vector<Walked> lines;
-    listing.Observe([&lines](const ListingLine& line) {
-        lines.push_back({line.offset, std::string(line.mnemonic), std::string(line.operands), std::string(line.comment)});
-    });
-    WordDecoder decoder(nullptr, &listing);
-    decoder.Disassemble(config);
-    if (rangeLength != nullptr) {
-        *rangeLength = decoder.RangeLength();
+    for (const riduru_test::Line& line : riduru_test::Decode(1, bytes, start, end).lines) {
+        lines.push_back({line.offset, line.mnemonic, line.operands, line.comment});
     }
     return lines;
 }
@@ -278,16 +244,12 @@ std::vector<Walked> Walk(const std::vector<std::uint8_t>& bytes, std::int32_t st
 TEST(DecoderRange, EndOffsetZeroOrNegativeMeansEndOfFile)
 {
     const auto bytes = riduru_test::Bytes({0, 1, 0, 2, 0, 3, 0, 4});
-    std::int32_t length = 0;
-    EXPECT_EQ(Walk(bytes, 0, 0, &length).size(), 4u);
-    EXPECT_EQ(length, 8);
-    EXPECT_EQ(Walk(bytes, 0, -5, &length).size(), 4u);
-    EXPECT_EQ(length, 8);
-    const auto lines = Walk(bytes, 2, 6, &length);
+    EXPECT_EQ(Walk(bytes, 0, 0).size(), 4u);
+    EXPECT_EQ(Walk(bytes, 0, -5).size(), 4u);
+    const auto lines = Walk(bytes, 2, 6);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].offset, 2);
     EXPECT_EQ(lines[1].offset, 4);
-    EXPECT_EQ(length, 4);
 }
 
 TEST(DecoderRange, NothingOutsideTheFileIsRead)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "TextFormat.h"
+#include "core/TextFormat.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

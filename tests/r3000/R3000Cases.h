@@ -54,12 +54,7 @@ inline std::vector<std::uint8_t> Reversed(const std::vector<std::uint8_t>& bigEn
 inline riduru_test::Decoded Decode(const std::vector<std::uint8_t>& bytes, Mode mode, std::int32_t startOffset = 0,
                                    std::uint32_t baseAddress = 0)
 {
-    VEDURIZEDUDIVOZIVO::RunConfig config;
-    config.image = bytes;
-    config.imageSize = static_cast<std::int32_t>(bytes.size());
-    config.startOffset = startOffset;
-    config.baseAddress = baseAddress;
-    config.coreId = 0;  // R3000
+    auto config = VEDURIZEDUDIVOZIVO::RunConfig::ForImage(bytes, 0, startOffset, 0, baseAddress);  // R3000
     config.complete = mode.complete;
     config.littleEndian = mode.littleEndian;
     return riduru_test::Run(config);

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Listing.h"
-#include "ListingRun.h"
-#include "OutputBuffer.h"
-#include "RunConfig.h"
+#include "listing/Listing.h"
+#include "listing/ListingRun.h"
+#include "listing/OutputBuffer.h"
+#include "core/RunConfig.h"
 #include "R3000Cases.h"
 #include "TestSupport.h"
 #include "r3000/R3000Tables.h"

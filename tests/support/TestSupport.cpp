@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Listing.h"
-#include "ListingRun.h"
+#include "listing/Listing.h"
+#include "listing/ListingRun.h"
 #include "RunDriver.h"
 
 extern char** environ;
@@ -81,13 +81,7 @@ Decoded Run(const RunConfig& config, RunKind kind, ListingFormat format)
 Decoded Decode(std::int32_t coreId, const std::vector<std::uint8_t>& bytes, std::int32_t startOffset,
                std::int32_t endOffset, std::uint32_t baseAddress, bool hunt, bool offsetInComment)
 {
-    RunConfig config;
-    config.image = bytes;
-    config.imageSize = static_cast<std::int32_t>(bytes.size());
-    config.startOffset = startOffset;
-    config.endOffset = endOffset;
-    config.baseAddress = baseAddress;
-    config.coreId = coreId;
+    RunConfig config = RunConfig::ForImage(bytes, coreId, startOffset, endOffset, baseAddress);
     config.offsetInComment = offsetInComment;
     return Run(config, hunt ? RunKind::Hunt : RunKind::Disassemble);
 }

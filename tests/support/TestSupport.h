@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ListingRun.h"
-#include "RunConfig.h"
+#include "listing/ListingRun.h"
+#include "core/RunConfig.h"
 
 namespace riduru_test {
 

@@ -16,8 +16,8 @@ public:
     LabelNotFoundException() : std::runtime_error("Label not found") {}
 };
 
-// Names of branch and jump targets. A key is an address: the table's base
-// address plus a file offset, in 32-bit wrap-around. Labels are numbered 0,
+// Labels of branch and jump targets. A key is the address a listing shows for
+// the target (Range::AddressOf). Labels are numbered 0,
 // 1, 2 ... in the order their keys are first recorded and named by the prefix
 // and the number in lower-case hexadecimal of at least four digits (LBL0000,
 // LBL000a, LBL10000).
@@ -30,7 +30,7 @@ public:
 // any number of threads may read it.
 class LabelTable {
 public:
-    explicit LabelTable(std::uint32_t baseAddress, std::string prefix = "LBL");
+    explicit LabelTable(std::string prefix = "LBL");
 
     // The lines of the listing lie at the keys firstKey + i * step, i < count;
     // step is a power of two. Call before any label is recorded.
@@ -40,8 +40,8 @@ public:
     // before the first GetOrAddLabel; several threads may note at once.
     void NoteTarget(std::uint32_t key);
 
-    // Label number for the key baseAddress + fileOffset, created when new.
-    std::int32_t GetOrAddLabel(std::uint32_t fileOffset);
+    // Label number for the key, created when new.
+    std::int32_t GetOrAddLabel(std::uint32_t address);
 
     // A walk that numbers many labels far apart asks for their memory ahead,
     // first the bits of a key's line, then, once those are in, its number.
@@ -58,6 +58,9 @@ public:
             __builtin_prefetch(&lineNumbers[lineBits.Rank(static_cast<std::uint64_t>(index))]);
         }
     }
+
+    // Whether the key is one of a line the listing expects.
+    bool IsLineKey(std::uint32_t address) const { return LineIndex(address) >= 0; }
 
     // Number of the label under a key, or -1.
     std::int32_t Lookup(std::uint32_t address) const
@@ -91,7 +94,6 @@ public:
         return prefix.size() + digits;
     }
 
-    std::uint32_t BaseAddress() const { return baseAddress; }
     std::int32_t Count() const { return nextNumber; }
 
     static constexpr std::size_t kMaxPrefixLength = 16;
@@ -120,7 +122,6 @@ private:
 
     std::string prefix;
     std::int32_t nextNumber = 0;
-    std::uint32_t baseAddress;
 
     // Line keys: one bit each, set when noted as a target.
     std::uint32_t firstLineKey = 0;

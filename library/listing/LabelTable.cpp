@@ -18,8 +18,8 @@ std::size_t SlotIndex(std::uint32_t key, unsigned shift)
 
 }  // namespace
 
-LabelTable::LabelTable(std::uint32_t baseAddress, std::string prefix)
-    : prefix(prefix.substr(0, kMaxPrefixLength)), baseAddress(baseAddress),
+LabelTable::LabelTable(std::string prefix)
+    : prefix(prefix.substr(0, kMaxPrefixLength)),
       slots(std::size_t{1} << kInitialBits, Slot{0, 0}), shift(32 - kInitialBits)
 {
 }
@@ -47,9 +47,8 @@ void LabelTable::CloseNotes()
     lineNumbers.assign(static_cast<std::size_t>(lineBits.CountRanks()), -1);
 }
 
-std::int32_t LabelTable::GetOrAddLabel(std::uint32_t fileOffset)
+std::int32_t LabelTable::GetOrAddLabel(std::uint32_t key)
 {
-    const std::uint32_t key = baseAddress + fileOffset;
     const std::int64_t index = LineIndex(key);
     if (index >= 0 && LineBit(index)) {
         if (!notesClosed) {

@@ -7,22 +7,23 @@
 #include <string_view>
 
 #include "Decoder.h"
+#include "Hunter.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
-class LabelTable;
-class Listing;
-
 // One core: how the command line names it, what it can do, and how its
-// decoder is made. The front end, the tests and the fuzzers loop over these.
+// decoder and hunts are made. The front end, the tests and the fuzzers loop
+// over these.
 struct CoreEntry {
     std::string_view name;         // typed after option c
     std::string_view description;  // shown by option L
     std::int32_t id;
     unsigned step;                 // instruction width: the walk's step in bytes
+    unsigned bytesBeyond;          // what the instruction at the end of a range may read past it
     bool readsLittleEndian;        // images of either byte order
     bool findsRegions;             // hunt can report regions of code
-    std::unique_ptr<Decoder> (*create)(LabelTable* labelTable, Listing* listing);
+    std::unique_ptr<Decoder> (*create)(const RunConfig& config);
+    std::unique_ptr<Hunter> (*createHunter)(const RunConfig& config, HuntKind kind);
 };
 
 extern const std::array<CoreEntry, 3> kCores;
@@ -33,9 +34,9 @@ std::int32_t FindCore(std::string_view text);
 // The table row of a core id, or null.
 const CoreEntry* CoreById(std::int32_t coreId);
 
-// The decoder for a core id; throws std::runtime_error("Unimplemented core")
-// for an id outside the table.
-std::unique_ptr<Decoder> CreateDecoder(std::int32_t coreId, LabelTable* labelTable, Listing* listing);
+// The decoder of the run's core; throws std::runtime_error("Unimplemented
+// core") for an id outside the table.
+std::unique_ptr<Decoder> CreateDecoder(const RunConfig& config);
 
 // The decoder library's version, "00.00.10".
 std::string LibraryVersion();

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "Listing.h"
+#include <cstddef>
+#include <functional>
+
+#include "../core/RunConfig.h"
+#include "../syntax/Syntax.h"
 #include "OutputBuffer.h"
-#include "RunConfig.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -15,17 +18,19 @@ enum class RunKind : std::uint8_t {
 struct ListingRequest {
     RunKind kind = RunKind::Disassemble;
     ListingFormat format = ListingFormat::Text;
-    unsigned threads = 0;  // 0: one per core
+    unsigned threads = 0;             // 0: one per core
+    std::size_t pieceLines = 16384;   // lines of a piece of pass 2
     // Sees every line as it is written; a run with an observer stays on one
     // thread, so the lines come in order.
     std::function<void(const ListingLine&)> observer;
 };
 
-// Makes the run's listing in two passes over the image and hands its text to
-// sink in order, piece by piece, as it is made. Pass 1 records the labels and
-// the width of the operands column; pass 2 decodes again and writes each
-// line, in pieces on every core when the range is long. Memory holds the
-// labels and a few pieces of text, never the whole listing.
+// Makes the run's listing and hands its text to sink in order, piece by
+// piece, as it is made. A disassembly takes two passes over the image: pass
+// 1 records the labels and the width of the operands column; pass 2 decodes
+// again and writes each line, in pieces on every core when the range is
+// long. Memory holds the labels and a few pieces of text, never the whole
+// listing. A hunt lists what the core's hunter finds.
 void WriteListing(const RunConfig& config, const ListingRequest& request, OutputSink& sink);
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace kit {
+struct Row;
+}
+
+// What an operand is. A syntax spells each kind its own way.
+enum class OperandKind : std::uint8_t {
+    None,
+    Register,   // register `number` of `file`
+    Immediate,  // `value`, from a field of `bits` bits, signed or not
+    Memory,     // the address in register `number`, plus `value` bytes or plus register `index`
+    Target,     // `value` is the address a branch or jump goes to
+    Condition,  // a Jaguar condition code, `value` 0 to 31; 0 is "always"
+};
+
+enum class RegisterFile : std::uint8_t {
+    None,
+    General,     // R3000 R0-R31, Jaguar R0-R31
+    Float,       // R3000 floating-point registers
+    Cop0,        // R3000 coprocessor 0
+    CopData,     // coprocessor `unit`'s data registers (2: the GTE's)
+    CopControl,  // coprocessor `unit`'s control registers
+    Pc,          // Jaguar's program counter
+};
+
+// How the classic listing writes an operand, where the kind alone does not say.
+enum class Spelling : std::uint8_t {
+    Register,         // R5
+    Bracketed,        // R[5]
+    Float,            // F5
+    Name,             // the register's name: SR
+    Pc,               // PC
+    Hex2,             // $0a
+    Hex4,             // $0124: the field's bits
+    Hex5,             // $00124
+    Hex7,             // $0000124
+    HexShort,         // $124
+    Decimal,          // 2
+    HashHex,          // #$0a, #$f1b11e
+    HashSignedHex,    // #-$01
+    MemoryHex4,       // $0124(R3)
+    MemoryHexShort,   // $124(R3)
+    Indirect,         // (R5)
+    IndexedLongs,     // (R14 + $02): the distance in longs
+    IndexedRegister,  // (R14 + R5)
+    Label,            // the target's label
+    Condition,        // NE, EQ, ...; left out with its comma for "always"
+};
+
+inline constexpr std::uint8_t kNoRegister = 0xFF;
+
+struct Operand {
+    OperandKind kind = OperandKind::None;
+    RegisterFile file = RegisterFile::None;
+    Spelling spelling = Spelling::Register;
+    std::uint8_t number = 0;           // register; a memory operand's base register
+    std::uint8_t index = kNoRegister;  // a memory operand's index register
+    std::uint8_t unit = 0;             // the coprocessor of CopData and CopControl
+    std::uint8_t bits = 0;             // an immediate's field width
+    bool isSigned = false;             // an immediate the machine sign-extends
+    std::int64_t value = 0;
+    std::string_view name;             // a register's or condition's name, where the machine gives one
+};
+
+// The operands of an instruction, in order. Only the entries added are ever
+// made: a listing makes a list for every line.
+class OperandList {
+public:
+    static constexpr std::size_t kCapacity = 8;
+
+    OperandList() = default;
+    OperandList(const OperandList& other) : count(other.count)
+    {
+        std::copy(other.begin(), other.end(), Items());
+    }
+    OperandList& operator=(const OperandList& other)
+    {
+        count = other.count;
+        std::copy(other.begin(), other.end(), Items());
+        return *this;
+    }
+
+    const Operand* begin() const { return std::launder(reinterpret_cast<const Operand*>(storage)); }
+    const Operand* end() const { return begin() + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const Operand& operator[](std::size_t i) const { return begin()[i]; }
+
+    // A new operand at the end; the list holds at most kCapacity.
+    Operand& Add() { return *::new (static_cast<void*>(storage + sizeof(Operand) * count++)) Operand{}; }
+
+private:
+    Operand* Items() { return std::launder(reinterpret_cast<Operand*>(storage)); }
+
+    alignas(Operand) unsigned char storage[kCapacity * sizeof(Operand)];
+    std::size_t count = 0;
+};
+
+// What a decoder makes of the bytes at one offset, before any text is made:
+// the row of its tables, the instruction word and what follows it, its size
+// and the address it names. Its operands and texts come from the decoder.
+struct Instruction {
+    std::int64_t offset = 0;
+    std::uint32_t address = 0;       // where the listing shows it
+    std::uint32_t size = 0;          // bytes it takes; 0 when the file ends inside it
+    std::uint32_t word = 0;          // the instruction word, byte order applied
+    std::uint32_t immediate = 0;     // a value carried in the words behind it (MOVEI)
+    std::uint32_t selector = 0;      // the field value that chose the row
+    const kit::Row* row = nullptr;
+    std::string_view mnemonic;
+    std::uint32_t operandsBound = 0;  // the longest its classic operands can be, a label aside
+    bool hasTarget = false;
+    std::uint32_t target = 0;        // the address it names, when hasTarget
+
+    bool Incomplete() const { return size == 0; }
+};
+
+}  // namespace VEDURIZEDUDIVOZIVO

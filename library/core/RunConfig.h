@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ImageView.h"
+#include "Range.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// What one run is given. The run driver makes it once from the parsed
+// settings and the bytes it read; decoders, the listing and the label table
+// take what they need of it.
+struct RunConfig {
+    // The bytes of the file that the run reads (Range::LoadStart to LoadEnd),
+    // addressed by file offsets.
+    ImageView image;
+    Range range;
+    std::int32_t coreId = -1;
+    bool offsetInComment = true;  // false: the offset field starts the line
+    bool littleEndian = false;    // R3000 words least significant byte first
+    bool complete = false;        // R3000: every MIPS I instruction, not the classic fallbacks
+
+    // The run for a whole image held in memory (tests, fuzzers, other programs).
+    static RunConfig ForImage(std::span<const std::uint8_t> bytes, std::int32_t coreId, std::int64_t startOffset = 0,
+                              std::int64_t endOffset = 0, std::uint32_t baseAddress = 0);
+};
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "LabelTable.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// Room for a name the run makes up (LBL002a, .L80010040).
+using NameBuffer = std::array<char, 32>;
+
+// How a run's labels are named when nothing else names them: by the number
+// of the order they were met in (the listing's LBL0000), or by their address
+// (assembler source, so that two listings of the same code diff cleanly).
+struct LabelStyle {
+    bool byAddress = false;
+    std::string_view prefix = "LBL";
+    unsigned digits = 4;  // at least this many hexadecimal digits
+    bool upperCase = false;
+};
+
+// The one place a run's texts get the name of an address: the label column,
+// a branch's operands and comment, JSON and assembler source all ask here. A
+// name may be of any length.
+class LabelNames {
+public:
+    LabelNames(const LabelTable& table, LabelStyle style) : table(table), style(style) {}
+
+    // The name of the label on address, or the empty text when it has none;
+    // a made-up name is written into buffer.
+    std::string_view NameOf(std::uint32_t address, NameBuffer& buffer) const
+    {
+        const std::int32_t number = table.Lookup(address);
+        if (number < 0) {
+            return {};
+        }
+        return Make(number, address, buffer);
+    }
+
+    // The name of the label numbered number, on address.
+    std::string_view NameOfNumber(std::int32_t number, std::uint32_t address, NameBuffer& buffer) const
+    {
+        return Make(number, address, buffer);
+    }
+
+    // The length of that name, without making it.
+    std::size_t LengthOfNumber(std::int32_t number, std::uint32_t address) const
+    {
+        if (!style.byAddress) {
+            return table.NumberTextLength(number);
+        }
+        unsigned count = 8;
+        while (count > style.digits && ((address >> (4 * (count - 1))) & 0xF) == 0) {
+            --count;
+        }
+        return style.prefix.size() + count;
+    }
+
+    const LabelTable& Table() const { return table; }
+
+private:
+    std::string_view Make(std::int32_t number, std::uint32_t address, NameBuffer& buffer) const
+    {
+        if (!style.byAddress) {
+            return {buffer.data(), table.NumberText(number, buffer.data())};
+        }
+        const char* digits = style.upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+        std::size_t length = style.prefix.copy(buffer.data(), 16);
+        unsigned count = 8;
+        while (count > style.digits && ((address >> (4 * (count - 1))) & 0xF) == 0) {
+            --count;
+        }
+        for (unsigned i = count; i-- > 0;) {
+            buffer[length++] = digits[(address >> (4 * i)) & 0xF];
+        }
+        return {buffer.data(), length};
+    }
+
+    const LabelTable& table;
+    LabelStyle style;
+};
+
+}  // namespace VEDURIZEDUDIVOZIVO

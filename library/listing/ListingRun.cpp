@@ -1,0 +1,257 @@
+#include "ListingRun.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "../core/CoreTable.h"
+#include "../core/Parallel.h"
+#include "BitSet.h"
+#include "LabelNames.h"
+#include "LabelTable.h"
+#include "Listing.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+const CoreEntry& CoreOf(const RunConfig& config)
+{
+    const CoreEntry* core = CoreById(config.coreId);
+    if (core == nullptr) {
+        throw std::runtime_error("Unimplemented core");
+    }
+    return *core;
+}
+
+// A disassembly run: the walk over the range in two passes, the labels it
+// records and the lines it writes.
+class Disassembly {
+public:
+    Disassembly(const RunConfig& config, const ListingRequest& request, Syntax& syntax)
+        : config(config), request(request), syntax(syntax), decoder(CoreOf(config).create(config)),
+          step(decoder->Step()), names(labels, syntax.Labels())
+    {
+    }
+
+    void Write(OutputSink& sink)
+    {
+        const unsigned threads = request.observer ? 1 : request.threads != 0 ? request.threads : DefaultThreads();
+        const std::int64_t from = config.range.Start();
+        const std::int64_t to = config.range.End();
+        const std::vector<std::int64_t> starts = Survey(from, to, std::max<std::size_t>(request.pieceLines, 1), threads);
+        OutputBuffer out(&sink);
+        syntax.Begin(out);
+        if (starts.size() > 1 && threads > 1) {
+            // Pieces of pass 2 on every core, written in order.
+            out.Flush();
+            ForEachInOrder<OutputBuffer>(
+                starts.size(), threads,
+                [&](std::size_t piece, OutputBuffer& text) {
+                    text.Clear();
+                    Listing listing(syntax, true);
+                    listing.WriteTo(text);
+                    WritePiece(starts[piece], piece + 1 < starts.size() ? starts[piece + 1] : to, listing);
+                },
+                [&](std::size_t, OutputBuffer& text) { sink.Write(text.View()); });
+        } else {
+            Listing listing(syntax, true);
+            listing.WriteTo(out);
+            listing.Observe(request.observer);
+            WritePiece(from, to, listing);
+        }
+        syntax.End(out);
+        out.Flush();
+    }
+
+private:
+    // Pass 1 over [from, to): records the label of every target in the
+    // order met, and the longest operands text, so that pass 2 can write each
+    // line as it is made. Returns the offsets of the first instruction and of
+    // every pieceLines-th after it: pass 2 can be cut there, never inside an
+    // instruction. Most of the work runs on up to threads threads.
+    std::vector<std::int64_t> Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines, unsigned threads)
+    {
+        // Where the pieces begin: a walk that only steps over the instructions.
+        std::vector<std::int64_t> pieces;
+        std::size_t untilPiece = 1;
+        for (std::int64_t offset = from; offset < to;) {
+            if (--untilPiece == 0) {
+                pieces.push_back(offset);
+                untilPiece = pieceLines;
+            }
+            const std::uint32_t size = decoder->SizeAt(offset);
+            if (size == 0) {
+                break;
+            }
+            offset += size;
+        }
+        if (pieces.empty()) {
+            return pieces;
+        }
+        // First every target is noted, so that the table knows which lines
+        // carry a label, and the operands of the other instructions are
+        // measured; the pieces of this walk may run on several threads. Then
+        // the instructions that name a target, and only they, are decoded
+        // again to number the labels in the order met and measure their
+        // operands.
+        const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
+        labels.ExpectLines(config.range.AddressOf(from), lineCount, step);
+        BitSet naming(lineCount);  // the instructions that name a target, by line position
+        std::vector<std::size_t> longest(pieces.size(), 0);
+        ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
+            const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
+            std::size_t widest = longest[piece];
+            for (std::int64_t offset = pieces[piece]; offset < end;) {
+                const Instruction instruction = decoder->Decode(offset);
+                if (instruction.hasTarget) {
+                    labels.NoteTarget(instruction.target);
+                    naming.Set(static_cast<std::uint64_t>(offset - from) / step);
+                } else {
+                    widest = LongestOperands(instruction, -1, widest);
+                }
+                if (instruction.Incomplete()) {
+                    break;
+                }
+                offset += instruction.size;
+            }
+            longest[piece] = widest;
+        });
+        std::size_t widest = *std::max_element(longest.begin(), longest.end());
+        // In batches, three at a time in flight: a batch's instructions are
+        // decoded and the bits of their targets asked for; one batch later
+        // the numbers of those targets are asked for; one more later they are
+        // read. Labels far apart then cost no wait of their own.
+        constexpr std::size_t kBatch = 16;
+        std::array<std::array<Instruction, kBatch>, 3> batches;
+        std::array<std::size_t, 3> counts{};
+        std::uint64_t line = naming.Next(0);
+        for (std::size_t round = 0;
+             line < naming.Count() || counts[(round + 1) % 3] != 0 || counts[(round + 2) % 3] != 0; ++round) {
+            auto& decoded = batches[round % 3];
+            std::size_t& count = counts[round % 3];
+            for (count = 0; count < kBatch && line < naming.Count(); ++count, line = naming.Next(line + 1)) {
+                decoded[count] = decoder->Decode(from + static_cast<std::int64_t>(line * step));
+                labels.PrefetchLine(decoded[count].target);
+            }
+            const auto& waiting = batches[(round + 2) % 3];
+            for (std::size_t i = 0; i < counts[(round + 2) % 3]; ++i) {
+                labels.PrefetchNumber(waiting[i].target);
+            }
+            auto& ready = batches[(round + 1) % 3];
+            for (std::size_t i = 0; i < counts[(round + 1) % 3]; ++i) {
+                const std::int32_t number = labels.GetOrAddLabel(ready[i].target);
+                widest = LongestOperands(ready[i], number, widest);
+            }
+            counts[(round + 1) % 3] = 0;
+        }
+        syntax.SetOperandsWidth(static_cast<std::uint32_t>(std::min(widest, Listing::kMaxTextLength)));
+        return pieces;
+    }
+
+    // The longer of longest and the operands of the instruction, which names
+    // the label numbered labelNumber (-1: none).
+    std::size_t LongestOperands(const Instruction& instruction, std::int32_t labelNumber, std::size_t longest) const
+    {
+        if (!syntax.MeasuresOperands()) {
+            return longest;
+        }
+        // Once the longest operands so far are as long as this row's can be,
+        // its text need not be made.
+        const std::size_t labelLength = labelNumber >= 0 ? names.LengthOfNumber(labelNumber, instruction.target) : 0;
+        if (instruction.operandsBound + labelLength <= longest) {
+            return longest;
+        }
+        NameBuffer buffer;
+        const std::string_view label =
+            labelNumber >= 0 ? names.NameOfNumber(labelNumber, instruction.target, buffer) : std::string_view();
+        LineText operands;
+        syntax.Operands(*decoder, instruction, label, operands);
+        return std::max(longest, operands.Length());
+    }
+
+    // Pass 2 over [from, to): one line per instruction, each branch naming
+    // the label that pass 1 recorded for its target. It only reads the label
+    // table, so pieces may run on several threads.
+    void WritePiece(std::int64_t from, std::int64_t to, Listing& listing) const
+    {
+        NameBuffer own;
+        NameBuffer target;
+        LineText operands;
+        LineText comment;
+        for (std::int64_t offset = from; offset < to;) {
+            const Instruction instruction = decoder->Decode(offset);
+            ListingLine line;
+            line.offset = static_cast<std::int32_t>(offset);
+            line.targetName = instruction.hasTarget ? names.NameOf(instruction.target, target) : std::string_view();
+            syntax.Operands(*decoder, instruction, line.targetName, operands);
+            decoder->Comment(instruction, line.targetName, comment);
+            line.mnemonic = instruction.mnemonic;
+            line.operands = operands.View();
+            line.comment = comment.View();
+            line.label = names.NameOf(instruction.address, own);
+            line.size = instruction.Incomplete()
+                            ? static_cast<std::uint32_t>(config.image.BytesAt(offset, Decoder::kIncompleteBytes).size())
+                            : instruction.size;
+            line.hasTarget = instruction.hasTarget;
+            line.target = instruction.target;
+            line.instruction = &instruction;
+            line.decoder = decoder.get();
+            listing.AddLine(line);
+            if (instruction.Incomplete()) {
+                break;
+            }
+            offset += instruction.size;
+        }
+    }
+
+    const RunConfig& config;
+    const ListingRequest& request;
+    Syntax& syntax;
+    std::unique_ptr<Decoder> decoder;
+    unsigned step;
+    LabelTable labels;
+    LabelNames names;
+};
+
+// A hunt lists few lines, from a scan that is cheap to repeat or whose
+// findings the hunter keeps: the first run measures, the second writes.
+void WriteHunt(const RunConfig& config, const ListingRequest& request, Syntax& syntax, OutputSink& sink)
+{
+    const auto hunter =
+        CoreOf(config).createHunter(config, request.kind == RunKind::HuntRegions ? HuntKind::Regions : HuntKind::Places);
+    Listing listing(syntax, false);
+    const auto add = [&](const Finding& finding) {
+        ListingLine line;
+        line.offset = static_cast<std::int32_t>(finding.offset);
+        line.mnemonic = finding.mnemonic;
+        line.operands = finding.operands;
+        line.comment = finding.comment;
+        line.size = static_cast<std::uint32_t>(config.image.BytesAt(finding.offset, finding.size).size());
+        line.region = finding.region;
+        listing.AddLine(line);
+    };
+    hunter->Run(add);
+    syntax.SetOperandsWidth(listing.MaxOperandsLength());
+    OutputBuffer out(&sink);
+    listing.WriteTo(out);
+    listing.Observe(request.observer);
+    hunter->Run(add);
+    out.Flush();
+}
+
+}  // namespace
+
+void WriteListing(const RunConfig& config, const ListingRequest& request, OutputSink& sink)
+{
+    const auto syntax = CreateSyntax(request.format, config);
+    if (request.kind == RunKind::Disassemble) {
+        Disassembly(config, request, *syntax).Write(sink);
+    } else {
+        WriteHunt(config, request, *syntax, sink);
+    }
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

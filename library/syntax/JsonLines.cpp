@@ -1,0 +1,152 @@
+// JSON lines: one object a line for scripts, with the classic listing's texts
+// in fields of their own.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "Syntax.h"
+#include "Writing.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+using writing::Put;
+using writing::PutDecimal;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Bytes a JSON string cannot hold as they are: quotes, backslashes, and
+// everything outside printable ASCII, so that a line is valid JSON whatever
+// its texts hold.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        escaped[byte] = byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\';
+    }
+    return escaped;
+}();
+
+// Whether any of 8 bytes needs escaping, all 8 at once: a byte below 0x20,
+// above 0x7E, a quote or a backslash.
+constexpr bool AnyEscaped(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - n * kOnes) & ~x & kHighs; };
+    const auto zero = [&below](std::uint64_t x) { return below(x, 1); };
+    const std::uint64_t control = below(bytes, 0x20);
+    const std::uint64_t high = ((bytes + (0x7F - 0x7E) * kOnes) | bytes) & kHighs;
+    return (control | high | zero(bytes ^ ('"' * kOnes)) | zero(bytes ^ ('\\' * kOnes))) != 0;
+}
+
+bool NeedsEscape(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, text.data() + i, 8);
+        if (AnyEscaped(bytes)) {
+            return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (kEscaped[static_cast<unsigned char>(text[i])]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+char* PutJsonString(char* out, std::string_view text)
+{
+    *out++ = '"';
+    if (!NeedsEscape(text)) {
+        out = Put(out, text);
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!kEscaped[byte]) {
+                *out++ = c;
+            } else if (byte == '"' || byte == '\\') {
+                *out++ = '\\';
+                *out++ = c;
+            } else {
+                out = Put(out, "\\u00");
+                *out++ = kHexDigits[byte >> 4];
+                *out++ = kHexDigits[byte & 0xF];
+            }
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+class JsonLines : public Syntax {
+public:
+    using Syntax::Syntax;
+
+    void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& buffer) const override
+    {
+        // Every byte of a text may take six in JSON.
+        char* const text = buffer.Room(kRoom + 6 * (line.label.size() + line.targetName.size()));
+        char* p = text;
+        if (line.region != nullptr) {
+            p = Put(p, "{\"start\":");
+            p = PutDecimal(p, static_cast<std::uint64_t>(line.region->start));
+            p = Put(p, ",\"end\":");
+            p = PutDecimal(p, static_cast<std::uint64_t>(line.region->end));
+            p = Put(p, ",\"variant\":");
+            p = PutJsonString(p, line.region->variant);
+            p = Put(p, ",\"confidence\":");
+            p = PutDecimal(p, static_cast<std::uint64_t>(line.region->confidence));
+            p = Put(p, "}\n");
+            buffer.Advance(static_cast<std::size_t>(p - text));
+            return;
+        }
+        p = Put(p, "{\"offset\":");
+        p = PutDecimal(p, static_cast<std::uint32_t>(line.offset));
+        p = Put(p, ",\"address\":");
+        p = PutDecimal(p, range.AddressOf(line.offset));
+        if (line.size != 0) {
+            p = Put(p, ",\"bytes\":\"");
+            for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
+                std::memcpy(p, &detail::kHexPairs[2 * byte], 2);
+                p += 2;
+            }
+            *p++ = '"';
+        }
+        if (labelColumn) {
+            p = Put(p, ",\"label\":");
+            p = line.label.empty() ? Put(p, "null") : PutJsonString(p, line.label);
+        }
+        p = Put(p, ",\"mnemonic\":");
+        p = PutJsonString(p, line.mnemonic);
+        p = Put(p, ",\"operands\":");
+        p = PutJsonString(p, line.operands);
+        p = Put(p, ",\"comment\":");
+        p = PutJsonString(p, line.comment);
+        if (line.hasTarget && !line.targetName.empty()) {
+            p = Put(p, ",\"target\":{\"label\":");
+            p = PutJsonString(p, line.targetName);
+            p = Put(p, ",\"address\":");
+            p = PutDecimal(p, line.target);
+            *p++ = '}';
+        }
+        p = Put(p, "}\n");
+        buffer.Advance(static_cast<std::size_t>(p - text));
+    }
+
+private:
+    // Texts of up to 255 bytes, each of which may take six, and the fields.
+    static constexpr std::size_t kRoom = 8192;
+};
+
+}  // namespace
+
+std::unique_ptr<Syntax> CreateJsonLines(const RunConfig& config)
+{
+    return std::make_unique<JsonLines>(config);
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "../core/Decoder.h"
+#include "../core/Finding.h"
+#include "../core/Instruction.h"
+#include "../core/RunConfig.h"
+#include "../core/TextFormat.h"
+#include "../listing/LabelNames.h"
+#include "../listing/OutputBuffer.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// One line as the listing writes it: where it stands, its texts and what it
+// stands for. A disassembly's line is an instruction; a hunt's is a finding.
+struct ListingLine {
+    std::int32_t offset = 0;
+    std::string_view comment;
+    std::string_view mnemonic;
+    std::string_view operands;
+    std::string_view label;                // the name of the label on the line, if any
+    std::uint32_t size = 0;                // bytes of the file the line stands for
+    bool hasTarget = false;                // the texts name the label of target
+    std::uint32_t target = 0;
+    std::string_view targetName;
+    const FoundRegion* region = nullptr;     // the line stands for a region, not for bytes
+    const Instruction* instruction = nullptr;  // null for a hunt's line
+    const Decoder* decoder = nullptr;          // the decoder of instruction
+};
+
+// How lines are written: the classic listing for eyes, one JSON object a
+// line for scripts.
+enum class ListingFormat : std::uint8_t { Text, JsonLines };
+
+// A way of writing a listing: it spells an instruction's operands and lays
+// each line out. One file each; the table of formats (CreateSyntax) picks
+// one for a run. A syntax is read by every thread of a run at once.
+class Syntax {
+public:
+    explicit Syntax(const RunConfig& config)
+        : image(config.image), range(config.range), offsetInComment(config.offsetInComment)
+    {
+    }
+    virtual ~Syntax() = default;
+    Syntax(const Syntax&) = delete;
+    Syntax& operator=(const Syntax&) = delete;
+
+    // How the run names labels that nothing else names.
+    virtual LabelStyle Labels() const { return {}; }
+
+    // Whether lines are laid out by the longest operands of the listing: then
+    // pass 1 measures them, and the width is set before pass 2.
+    virtual bool MeasuresOperands() const { return false; }
+    void SetOperandsWidth(std::uint32_t width) { operandsWidth = width; }
+    std::uint32_t OperandsWidth() const { return operandsWidth; }
+
+    // The operands text of an instruction; targetName names its target.
+    virtual void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
+                          LineText& out) const;
+
+    // Before the first line and after the last.
+    virtual void Begin(OutputBuffer&) const {}
+    virtual void End(OutputBuffer&) const {}
+
+    // One line, ended by a line feed. labelColumn is false in a hunt.
+    virtual void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& out) const = 0;
+
+protected:
+    ImageView image;
+    Range range;
+    bool offsetInComment;
+    std::uint32_t operandsWidth = 0;
+};
+
+// The operands of an instruction as the classic listing writes them; an
+// undecoded word's note in their place.
+void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
+                     LineText& out);
+
+// The syntax of a format, for a run.
+std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config);
+
+}  // namespace VEDURIZEDUDIVOZIVO

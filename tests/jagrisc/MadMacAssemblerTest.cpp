@@ -52,10 +52,10 @@ std::string Upper(std::string_view text)
     return upper;
 }
 
-std::string HexNumber(long value)
+std::string HexByte(std::uint8_t value)
 {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%s$%lx", value < 0 ? "-" : "", value < 0 ? -value : value);
+    char buffer[4];
+    std::snprintf(buffer, sizeof buffer, "$%02x", value);
     return buffer;
 }
 
@@ -351,7 +351,7 @@ TEST(MadMacAssembler, CorpusReassembles)
         }
         ++tables;
         SCOPED_TRACE(table.filename().string());
-        // The name after the image's names "dsp" or "gpu".
+        // "dsp" or "gpu" after the image's name names the core.
         const bool dsp = table.stem().string().find(".dsp") != std::string::npos;
         const auto rows = jagrisc_test::ReadTable(table);
         ASSERT_FALSE(rows.empty());
@@ -368,7 +368,7 @@ TEST(MadMacAssembler, CorpusReassembles)
             program += "L" + row[0] + ":";
             if (row[2] != "instr") {
                 for (std::size_t i = 0; i < rowBytes.size(); ++i) {
-                    program += (i == 0 ? "\tdc.b\t" : ",") + HexNumber(rowBytes[i]);
+                    program += (i == 0 ? "\tdc.b\t" : ",") + HexByte(rowBytes[i]);
                 }
                 program += "\n";
                 continue;

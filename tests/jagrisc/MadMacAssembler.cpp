@@ -163,7 +163,7 @@ std::vector<Token> Tokenize(std::string_view line)
     return tokens;
 }
 
-// ---- Names the syntax reserves -------------------------------------------
+// ---- Registers and conditions --------------------------------------------
 
 std::optional<unsigned> RegisterNumber(std::string_view name)
 {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,35 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace VEDURIZEDUDIVOZIVO;
-
-fs::path CorpusDir()
-{
-    if (const char* dir = std::getenv("RIDURU_JAG_CORPUS"); dir != nullptr && dir[0] != '\0') {
-        return dir;
-    }
-    return fs::path(RIDURU_SOURCE_DIR) / ".." / "shared" / "jag-corpus";
-}
-
-// The rows of a tab-separated table, header left out.
-std::vector<std::vector<std::string>> ReadTable(const fs::path& path)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(riduru_test::ReadFile(path));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        if (line.empty()) {
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string cell; std::getline(fields, cell, '\t');) {
-            cells.push_back(cell);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
 
 std::vector<std::uint8_t> ReadImage(const fs::path& path)
 {
@@ -67,24 +36,10 @@ class JagRISCCorpus : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir = CorpusDir();
-        if (!fs::is_directory(dir / "expected") || !fs::is_directory(dir / "bin")) {
+        dir = jagrisc_test::CorpusDir();
+        if (!jagrisc_test::HasCorpus(dir)) {
             GTEST_SKIP() << "no corpus at " << dir;
         }
-    }
-
-    // The image an annotation table describes: its name up to the first dot
-    // names the image; "dsp" or "gpu" after the dot names the core.
-    fs::path ImageFor(const fs::path& table) const
-    {
-        const std::string stem = table.stem().string();
-        const std::string prefix = stem.substr(0, stem.find('.') + 1);
-        for (const auto& entry : fs::directory_iterator(dir / "bin")) {
-            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
-                return entry.path();
-            }
-        }
-        return {};
     }
 
     fs::path dir;
@@ -104,9 +59,9 @@ TEST_F(JagRISCCorpus, AnnotatedLinesAgree)
         }
         ++tables;
         SCOPED_TRACE(table.filename().string());
-        const fs::path imagePath = ImageFor(table);
+        const fs::path imagePath = jagrisc_test::CorpusImage(dir, table);
         ASSERT_FALSE(imagePath.empty());
-        const auto rows = ReadTable(table);
+        const auto rows = jagrisc_test::ReadTable(table);
         ASSERT_FALSE(rows.empty());
         const std::string stem = table.stem().string();
         const bool isGpu = stem.find(".gpu") != std::string::npos;
@@ -151,7 +106,7 @@ TEST_F(JagRISCCorpus, AnnotatedLinesAgree)
 TEST_F(JagRISCCorpus, HuntFindsTheListedPairs)
 {
     std::map<std::pair<std::string, std::int32_t>, std::vector<std::int32_t>> expected;
-    for (const auto& row : ReadTable(dir / "expected" / "hunt.tsv")) {
+    for (const auto& row : jagrisc_test::ReadTable(dir / "expected" / "hunt.tsv")) {
         ASSERT_GE(row.size(), 4u);
         expected[std::make_pair(row[0], std::stoi(row[2]))].push_back(HexOffset(row[3]));
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,57 @@ inline std::vector<std::int32_t> Offsets(const std::vector<riduru_test::Line>& l
         offsets.push_back(line.offset);
     }
     return offsets;
+}
+
+// The real GPU and DSP programs kept outside the repository, with a table of
+// what every line means: RIDURU_JAG_CORPUS, or shared/jag-corpus beside the
+// sources.
+inline std::filesystem::path CorpusDir()
+{
+    if (const char* dir = std::getenv("RIDURU_JAG_CORPUS"); dir != nullptr && dir[0] != '\0') {
+        return dir;
+    }
+    return std::filesystem::path(RIDURU_SOURCE_DIR) / ".." / "shared" / "jag-corpus";
+}
+
+inline bool HasCorpus(const std::filesystem::path& dir)
+{
+    return std::filesystem::is_directory(dir / "expected") && std::filesystem::is_directory(dir / "bin");
+}
+
+// The rows of a tab-separated table, header left out.
+inline std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(riduru_test::ReadFile(path));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The image an annotation table of the corpus describes: the table's name up
+// to its first dot names the image.
+inline std::filesystem::path CorpusImage(const std::filesystem::path& dir, const std::filesystem::path& table)
+{
+    const std::string stem = table.stem().string();
+    const std::string prefix = stem.substr(0, stem.find('.') + 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "bin")) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            return entry.path();
+        }
+    }
+    return {};
 }
 
 }  // namespace jagrisc_test

@@ -176,7 +176,9 @@ const EncodingCase kEncodings[] = {
 TEST(MadMacAssembler, EncodesEveryOpcodeOfBothCores)
 {
     for (const bool dsp : {false, true}) {
-        std::set<std::uint8_t> rowsMet;
+        // A row by its opcode and mnemonic: the GPU reads opcode 63 with Rm 1
+        // to 31 as one instruction.
+        std::set<std::pair<unsigned, std::string_view>> rowsMet;
         for (const EncodingCase& c : kEncodings) {
             if (c.on == (dsp ? On::Gpu : On::Dsp)) {
                 continue;
@@ -188,13 +190,18 @@ TEST(MadMacAssembler, EncodesEveryOpcodeOfBothCores)
             // The decoder reads the word back as the same instruction.
             const unsigned opcode = c.words[0] >> 10;
             const unsigned rm = (c.words[0] >> 5) & 31;
-            const std::uint8_t row = (dsp ? jagrisc::kDspRows : jagrisc::kGpuRows)[jagrisc::VariantIndex(opcode, rm)];
+            const jagrisc::Row& row = jagrisc::RowFor(!dsp, opcode, rm);
             const std::string_view mnemonic = c.line.substr(0, c.line.find(' '));
-            EXPECT_EQ(jagrisc::RowAt(row).mnemonic, c.decodesAs.empty() ? Upper(mnemonic) : c.decodesAs);
-            rowsMet.insert(row);
+            EXPECT_EQ(row.mnemonic, c.decodesAs.empty() ? Upper(mnemonic) : c.decodesAs);
+            rowsMet.insert({opcode, row.mnemonic});
         }
-        const auto& table = dsp ? jagrisc::kDspRows : jagrisc::kGpuRows;
-        EXPECT_EQ(rowsMet, std::set<std::uint8_t>(table.begin(), table.end())) << "a row of the decoder is not met";
+        std::set<std::pair<unsigned, std::string_view>> rows;
+        for (unsigned opcode = 0; opcode < 64; ++opcode) {
+            for (unsigned rm = 0; rm < 32; ++rm) {
+                rows.insert({opcode, jagrisc::RowFor(!dsp, opcode, rm).mnemonic});
+            }
+        }
+        EXPECT_EQ(rowsMet, rows) << "a row of the decoder is not met";
     }
 }
 
@@ -301,7 +308,7 @@ TEST(MadMacAssembler, EveryWordTheDecoderListsAssemblesBack)
             const unsigned rm = (word >> 5) & 31;
             const jagrisc::Row& row = jagrisc::RowFor(!dsp, opcode, rm);
             std::string operands = line.operands;
-            if (row.namesLabel) {
+            if (row.reach != VEDURIZEDUDIVOZIVO::kit::Reach::None) {
                 const std::size_t at = operands.rfind(' ') + 1;
                 const auto target = labelled.find(operands.substr(at));
                 ASSERT_NE(target, labelled.end()) << line;
@@ -310,12 +317,14 @@ TEST(MadMacAssembler, EveryWordTheDecoderListsAssemblesBack)
             }
             const auto result = AssembleMadMac(Program("\t" + line.mnemonic + "\t" + operands, dsp), dsp);
 
-            using enum jagrisc::Value;
+            using namespace jagrisc;
             bool showsRm = false;
-            for (const jagrisc::Value value : {Rm, Quick, Raw, SignedMagnitude, ShiftLeftCount, LongIndex, Label}) {
-                showsRm = showsRm || jagrisc::Uses(row.operandValues, value);
+            for (const Field field : {Rm, Quick, Raw, SignedQuick, ShiftLeftCount, IndirectRm, R14Long, R15Long,
+                                      R14Index, R15Index, Label}) {
+                showsRm = showsRm || VEDURIZEDUDIVOZIVO::kit::Uses(row.operands, field);
             }
-            const bool showsRn = jagrisc::Uses(row.operandValues, Rn) || jagrisc::Uses(row.operandValues, Condition);
+            const bool showsRn =
+                VEDURIZEDUDIVOZIVO::kit::Uses(row.operands, Rn) || VEDURIZEDUDIVOZIVO::kit::Uses(row.operands, Condition);
             // Where the listing does not show Rm, the row stands for the lowest Rm it is read for.
             const unsigned writtenRm = showsRm ? rm : &jagrisc::RowFor(!dsp, opcode, 0) == &row ? 0 : 1;
             std::vector<std::uint16_t> expected{

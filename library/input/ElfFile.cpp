@@ -205,7 +205,9 @@ std::vector<Section> ReadSections(Elf* elf, const Elf32_Ehdr& header, std::int64
     }
     CheckSectionTable(header, count, fileSize);
     if (count == 0) {
-        Refuse("the ELF file has no sections");
+        // libelf gives 0 for an extended count that the file cannot hold.
+        Refuse(header.e_shnum == 0 ? "the ELF file's extended section count is 0 or more than the file holds"
+                                   : "the ELF file has no sections");
     }
     std::vector<Section> sections(count);
     for (std::size_t index = 0; index < count; ++index) {

@@ -132,6 +132,24 @@ TEST(ElfFile, ARelocatableFileCountsSymbolsFromTheirSection)
               (std::vector<Symbol>{{4, "f", 4, true}, {0x104, "g", 4, true}, {0x1234, "limit", 0, false}}));
 }
 
+TEST(ElfFile, TheSectionCountAndNameTableIndexMayStandInTheNullSection)
+{
+    const Container plain = ReadElf(SoundElf(false).Build());
+    TestElf extended = SoundElf(false);
+    extended.nullSize = 7;
+    extended.nullLink = 6;
+    std::vector<std::uint8_t> file = extended.Build();
+    extended.Patch(file, 48, 0, 2);            // e_shnum
+    extended.Patch(file, 50, SHN_XINDEX, 2);  // e_shstrndx
+    const Container elf = ReadElf(file);
+    ASSERT_EQ(elf.sections.size(), plain.sections.size());
+    for (std::size_t i = 0; i < elf.sections.size(); ++i) {
+        EXPECT_EQ(elf.sections[i].name, plain.sections[i].name);
+        EXPECT_EQ(elf.sections[i].fileOffset, plain.sections[i].fileOffset);
+    }
+    EXPECT_EQ(Symbols(elf), Symbols(plain));
+}
+
 TEST(ElfFile, ReadsAHundredThousandSymbolsQuickly)
 {
     std::vector<TestSymbol> symbols;
@@ -197,6 +215,14 @@ TEST(ElfFile, BadFilesAreRefusedWithWhatIsWrong)
          "the section header table at 0x00000010 overlaps the ELF header"},
         {"section table past the end", nothing, header(32, 0x260, 4),
          "the section header table at 0x00000260 with 7 entries runs past the end of the file (660 bytes)"},
+        {"extended section count past the end",
+         [](TestElf& elf) { elf.nullSize = 0x10000000; }, header(48, 0, 2),
+         "the ELF file's extended section count is 0 or more than the file holds"},
+        {"extended section count 0", nothing, header(48, 0, 2),
+         "the ELF file's extended section count is 0 or more than the file holds"},
+        {"extended name table index past the end",
+         [](TestElf& elf) { elf.nullLink = 500; }, header(50, SHN_XINDEX, 2),
+         "the section name table is section 500, which is not in the file's 7 sections"},
         {"section table at the top", nothing, header(32, 0xfffffff0, 4),
          "the section header table at 0xfffffff0 with 7 entries runs past the end of the file (660 bytes)"},
         {"section past the end", section(1, [](TestSection& s) { s.size = 0x10000; }), as,

@@ -42,6 +42,10 @@ struct TestElf {
     std::uint32_t entry = 0;
     std::uint32_t flags = 0x1001;
     std::vector<TestSection> sections;  // behind the null section; .shstrtab is added last
+    // The null section's size and link, where a file with too many sections
+    // for the ELF header keeps its section count and name table index.
+    std::uint32_t nullSize = 0;
+    std::uint32_t nullLink = 0;
 
     // Index (in the file) of the section named name, 0 if none.
     std::uint32_t IndexOf(const std::string& name) const
@@ -111,6 +115,8 @@ struct TestElf {
         const auto tableOffset = static_cast<std::uint32_t>(file.size());
 
         std::vector<std::uint8_t> table(sizeof(Elf32_Shdr));
+        Patch(table, 20, nullSize, 4);
+        Patch(table, 24, nullLink, 4);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const TestSection& section = all[i];
             Put32(table, section.nameOffset.value_or(nameOffsets[i]));

@@ -167,7 +167,7 @@ TEST(ElfFile, ReadsAHundredThousandSymbolsQuickly)
     ASSERT_EQ(container.symbols.size(), 100000u);
     EXPECT_EQ(container.symbols[99999].name, "function_99999");
     EXPECT_EQ(container.symbols[99999].address, 0x80010000u + 4 * 99999);
-    // About 0.01 s in a release build; the bound leaves room for sanitizers
+    // About 0.02 s in a release build; the bound leaves room for sanitizers
     // and a busy machine.
     EXPECT_LT(seconds.count(), 2.0);
     RecordProperty("seconds", std::to_string(seconds.count()));

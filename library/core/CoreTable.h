@@ -11,6 +11,9 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
+// The processor families: each has its instruction set and its assemblers.
+enum class Family : std::uint8_t { Mips, Jaguar };
+
 // One core: how the command line names it, what it can do, and how its
 // decoder and hunts are made. The front end, the tests and the fuzzers loop
 // over these.
@@ -18,6 +21,7 @@ struct CoreEntry {
     std::string_view name;         // typed after option c
     std::string_view description;  // shown by option L
     std::int32_t id;
+    Family family;
     unsigned step;                 // instruction width: the walk's step in bytes
     unsigned bytesBeyond;          // what the instruction at the end of a range may read past it
     bool readsLittleEndian;        // images of either byte order

@@ -116,6 +116,10 @@ struct Instruction {
     std::uint32_t word = 0;          // the instruction word, byte order applied
     std::uint32_t immediate = 0;     // a value carried in the words behind it (MOVEI)
     std::uint32_t selector = 0;      // the field value that chose the row
+    // The bits of the word that say what it is: the fields that chose its row
+    // and those its operands are made of. A word with any other bit set is
+    // not what an assembler makes of its text.
+    std::uint32_t meaningfulBits = 0;
     const kit::Row* row = nullptr;
     std::string_view mnemonic;
     std::uint32_t operandsBound = 0;  // the longest its classic operands can be, a label aside

@@ -44,6 +44,7 @@ struct Row {
     Reach reach = Reach::None;
     std::uint8_t size = 0;            // bytes the instruction takes
     std::uint32_t operandsBound = 0;  // the longest its classic operands text can be, a label aside
+    std::uint32_t namedBits = 0;      // the bits of the word its operands are made of
     // A row that is not a leaf does not decide the word: another field does,
     // in the group next; such a row has no texts of its own.
     bool leaf = true;
@@ -68,21 +69,24 @@ struct Group {
     std::uint8_t shift;
 };
 
-// The row of a word, and the value of the field that chose it (undecoded
-// rows show it).
+// The row of a word, the value of the field that chose it (undecoded rows
+// show it), and the bits of every field that chose on the way.
 struct Choice {
     const Row* row;
     std::uint32_t selector;
+    std::uint32_t decidedBits;
 };
 
 constexpr Choice Walk(const Group& start, std::uint32_t word)
 {
     const Group* group = &start;
+    std::uint32_t decided = 0;
     for (;;) {
         const std::uint32_t selector = (word >> group->shift) & group->mask;
+        decided |= group->mask << group->shift;
         const Row& row = group->rows[selector];
         if (row.leaf) {
-            return {&row, selector};
+            return {&row, selector, decided};
         }
         group = row.next;
     }
@@ -131,6 +135,10 @@ constexpr Row Finished(Row row)
 {
     row.reach = Family::ReachOf(row);
     row.size = Family::SizeOf(row);
+    row.namedBits = 0;
+    for (const std::uint8_t field : row.operands) {
+        row.namedBits |= Family::FieldMask(field);
+    }
     if (row.Undecoded()) {
         const Codes args = row.noteArgs;
         row.operandsBound = static_cast<std::uint32_t>(

@@ -196,6 +196,7 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     instruction.size = row.size;
     instruction.word = word;
     instruction.selector = choice.selector;
+    instruction.meaningfulBits = choice.decidedBits | row.namedBits;
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;

@@ -70,6 +70,20 @@ struct Traits {
 
     static constexpr std::size_t LongestValue(std::uint8_t) { return 2; }
 
+    // The bits of the word a field is made of; MOVEI's value lies in the
+    // words behind it.
+    static constexpr std::uint32_t FieldMask(std::uint8_t field)
+    {
+        switch (field) {
+        case Rn:
+        case Condition: return 0x001F;
+        case None:
+        case Immediate:
+        case Pc: return 0;
+        default: return 0x03E0;
+        }
+    }
+
     // The most characters an operand takes in the classic listing; a label
     // is counted apart.
     static constexpr std::size_t LongestOperand(std::uint8_t field)

@@ -100,12 +100,18 @@ private:
         const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
         labels.ExpectLines(config.range.AddressOf(from), lineCount, step);
         BitSet naming(lineCount);  // the instructions that name a target, by line position
+        if (syntax.NeedsLineStarts()) {
+            lineStarts = BitSet(lineCount);
+        }
         std::vector<std::size_t> longest(pieces.size(), 0);
         ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
             const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
             std::size_t widest = longest[piece];
             for (std::int64_t offset = pieces[piece]; offset < end;) {
                 const Instruction instruction = decoder->Decode(offset);
+                if (lineStarts.Count() != 0) {
+                    lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
+                }
                 if (instruction.hasTarget) {
                     labels.NoteTarget(instruction.target);
                     naming.Set(static_cast<std::uint64_t>(offset - from) / step);
@@ -172,6 +178,16 @@ private:
         return std::max(longest, operands.Length());
     }
 
+    // Whether a line of the listing starts at address, where the syntax asked
+    // pass 1 to note where lines start.
+    bool IsLineStart(std::uint32_t address) const
+    {
+        const std::int64_t offset = config.range.OffsetOf(address) - config.range.Start();
+        return lineStarts.Count() != 0 && offset >= 0 && offset % step == 0 &&
+               static_cast<std::uint64_t>(offset / step) < lineStarts.Count() &&
+               lineStarts.Test(static_cast<std::uint64_t>(offset / step));
+    }
+
     // Pass 2 over [from, to): one line per instruction, each branch naming
     // the label that pass 1 recorded for its target. It only reads the label
     // table, so pieces may run on several threads.
@@ -197,6 +213,7 @@ private:
                             : instruction.size;
             line.hasTarget = instruction.hasTarget;
             line.target = instruction.target;
+            line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
             line.instruction = &instruction;
             line.decoder = decoder.get();
             listing.AddLine(line);
@@ -214,6 +231,7 @@ private:
     unsigned step;
     LabelTable labels;
     LabelNames names;
+    BitSet lineStarts;  // by line position, where the syntax asks
 };
 
 // A hunt lists few lines, from a scan that is cheap to repeat or whose
@@ -246,7 +264,7 @@ void WriteHunt(const RunConfig& config, const ListingRequest& request, Syntax& s
 
 void WriteListing(const RunConfig& config, const ListingRequest& request, OutputSink& sink)
 {
-    const auto syntax = CreateSyntax(request.format, config);
+    const auto syntax = CreateSyntax(request.format, config, request.syntax);
     if (request.kind == RunKind::Disassemble) {
         Disassembly(config, request, *syntax).Write(sink);
     } else {

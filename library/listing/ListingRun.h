@@ -18,6 +18,7 @@ enum class RunKind : std::uint8_t {
 struct ListingRequest {
     RunKind kind = RunKind::Disassemble;
     ListingFormat format = ListingFormat::Text;
+    SyntaxOptions syntax;
     unsigned threads = 0;             // 0: one per core
     std::size_t pieceLines = 16384;   // lines of a piece of pass 2
     // Sees every line as it is written; a run with an observer stays on one

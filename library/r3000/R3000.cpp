@@ -132,6 +132,7 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
     instruction.size = kStep;
     instruction.word = word;
     instruction.selector = choice.selector;
+    instruction.meaningfulBits = choice.decidedBits | row.namedBits;
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;
@@ -232,7 +233,7 @@ kit::Choice R3000::DecodeWord(std::uint32_t word) const
 {
     // The all-zero word is the commonest in any image, and NOP in every mode.
     if (word == 0) {
-        return {&R3000Tables::kNop, 0};
+        return {&R3000Tables::kNop, 0, 0xFFFFFFFF};
     }
     return kit::Walk(*start, word);
 }

@@ -70,6 +70,39 @@ struct Traits {
 
     static constexpr std::uint8_t SizeOf(const Row&) { return 4; }
 
+    // The bits of the word a field is made of.
+    static constexpr std::uint32_t FieldMask(std::uint8_t field)
+    {
+        switch (field) {
+        case Rs: return 0x03E00000;
+        case Rt:
+        case Ft:
+        case FtR:
+        case CopRt: return 0x001F0000;
+        case Rd:
+        case Fs:
+        case Cop0Name:
+        case CopRd:
+        case CopControlRd:
+        case Cop0Number: return 0x0000F800;
+        case Shamt:
+        case Fd: return 0x000007C0;
+        case Sel: return 0x00000007;
+        case Imm:
+        case SImm:
+        case SignedImm:
+        case BranchLabel: return 0x0000FFFF;
+        case Mem:
+        case MemShort: return 0x03E0FFFF;
+        case JumpLabel:
+        case JumpKey: return 0x03FFFFFF;
+        case Code: return 0x03FFFFC0;
+        case Operation: return 0x01FFFFFF;
+        case Unit: return 0x0C000000;
+        default: return 0;
+        }
+    }
+
     // The most characters a value prints in a comment or note.
     static constexpr std::size_t LongestValue(std::uint8_t field)
     {
@@ -516,37 +549,6 @@ inline constexpr Group kComplete{26, kPrimaryComplete};
 
 // ---- Compile-time checks of the rows ----
 
-constexpr std::uint32_t FieldMask(std::uint8_t field)
-{
-    switch (field) {
-    case Rs: return 0x03E00000;
-    case Rt:
-    case Ft:
-    case FtR:
-    case CopRt: return 0x001F0000;
-    case Rd:
-    case Fs:
-    case Cop0Name:
-    case CopRd:
-    case CopControlRd:
-    case Cop0Number: return 0x0000F800;
-    case Shamt:
-    case Fd: return 0x000007C0;
-    case Sel: return 0x00000007;
-    case Imm:
-    case SImm:
-    case SignedImm:
-    case BranchLabel: return 0x0000FFFF;
-    case Mem:
-    case MemShort: return 0x03E0FFFF;
-    case JumpLabel:
-    case JumpKey: return 0x03FFFFFF;
-    case Code: return 0x03FFFFC0;
-    case Operation: return 0x01FFFFFF;
-    case Unit: return 0x0C000000;
-    default: return 0;
-    }
-}
 
 // The bits a warning of the form "!! Bits a-b & c-d should be zero" names
 // (ranges joined by "&" or "and"; "bits" in either case); 0 when it names no
@@ -613,7 +615,7 @@ constexpr bool RowIsSound(const Row& row)
     std::uint32_t named = 0;
     for (const Codes* codes : {&row.operands, &row.commentArgs, &row.noteArgs}) {
         for (const std::uint8_t field : *codes) {
-            named |= FieldMask(field);
+            named |= Traits::FieldMask(field);
         }
     }
     const bool checkLast = row.checkMask == 0 || row.comment.Text().ends_with("%s");

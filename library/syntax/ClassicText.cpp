@@ -211,7 +211,7 @@ void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, st
     ClassicOperands(decoder, instruction, targetName, out);
 }
 
-std::unique_ptr<Syntax> CreateClassicText(const RunConfig& config)
+std::unique_ptr<Syntax> CreateClassicText(const RunConfig& config, const SyntaxOptions&)
 {
     return std::make_unique<ClassicText>(config);
 }

@@ -144,7 +144,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Syntax> CreateJsonLines(const RunConfig& config)
+std::unique_ptr<Syntax> CreateJsonLines(const RunConfig& config, const SyntaxOptions&)
 {
     return std::make_unique<JsonLines>(config);
 }

@@ -27,14 +27,21 @@ struct ListingLine {
     bool hasTarget = false;                // the texts name the label of target
     std::uint32_t target = 0;
     std::string_view targetName;
+    bool targetIsLine = false;             // a line of the listing starts at target (syntaxes that ask)
     const FoundRegion* region = nullptr;     // the line stands for a region, not for bytes
     const Instruction* instruction = nullptr;  // null for a hunt's line
     const Decoder* decoder = nullptr;          // the decoder of instruction
 };
 
 // How lines are written: the classic listing for eyes, one JSON object a
-// line for scripts.
-enum class ListingFormat : std::uint8_t { Text, JsonLines };
+// line for scripts, or source for the family's assembler that assembles back
+// to the listed bytes.
+enum class ListingFormat : std::uint8_t { Text, JsonLines, Asm };
+
+// What a syntax may be asked beyond its format.
+struct SyntaxOptions {
+    bool numericRegisters = false;  // $0-$31 rather than the o32 names in GNU assembler source
+};
 
 // A way of writing a listing: it spells an instruction's operands and lays
 // each line out. One file each; the table of formats (CreateSyntax) picks
@@ -51,6 +58,10 @@ public:
 
     // How the run names labels that nothing else names.
     virtual LabelStyle Labels() const { return {}; }
+
+    // Whether it needs to know where the listing's lines start: a label may
+    // then be named only where one does.
+    virtual bool NeedsLineStarts() const { return false; }
 
     // Whether lines are laid out by the longest operands of the listing: then
     // pass 1 measures them, and the width is set before pass 2.
@@ -81,7 +92,7 @@ protected:
 void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                      LineText& out);
 
-// The syntax of a format, for a run.
-std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config);
+// The syntax of a format, for a run on the config's core.
+std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config, const SyntaxOptions& options = {});
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,684 @@
+#include "SymbolFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+// Characters of an assembler symbol: letters, digits, '_' and '.'.
+constexpr auto kSymbolChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    }
+    return table;
+}();
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimStart(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) {
+        ++i;
+    }
+    return text.substr(i);
+}
+
+std::string_view TrimEnd(std::string_view text)
+{
+    std::size_t n = text.size();
+    while (n > 0 && IsBlank(text[n - 1])) {
+        --n;
+    }
+    return text.substr(0, n);
+}
+
+bool IsCommentLine(std::string_view text)
+{
+    return text.empty() || text[0] == ';' || text[0] == '#' || text.starts_with("//");
+}
+
+std::string Hex32(std::uint32_t value)
+{
+    char text[11] = "0x";
+    for (int i = 0; i < 8; ++i) {
+        text[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+    }
+    return {text, 10};
+}
+
+// Text from a file, quoted for a message: at most 60 characters, anything
+// not printable written as \xNN.
+std::string Quote(std::string_view text)
+{
+    constexpr std::size_t kShown = 60;
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            quoted += "\\x";
+            quoted += "0123456789abcdef"[c >> 4];
+            quoted += "0123456789abcdef"[c & 0xF];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    quoted += text.size() > kShown ? "\"..." : "\"";
+    return quoted;
+}
+
+enum class Number : std::uint8_t { Ok, Bad, TooWide };
+
+Number ParseDigits(std::string_view text, unsigned base, std::uint32_t& value)
+{
+    if (text.empty()) {
+        return Number::Bad;
+    }
+    std::uint64_t total = 0;
+    bool wide = false;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return Number::Bad;
+        }
+        total = total * base + digit;
+        if (total > 0xFFFFFFFFu) {
+            wide = true;
+            total = 0x100000000u;  // stays above 32 bits, cannot overflow
+        }
+    }
+    value = static_cast<std::uint32_t>(total);
+    return wide ? Number::TooWide : Number::Ok;
+}
+
+bool HasHexPrefix(std::string_view text)
+{
+    return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// nm and no$ write hexadecimal without a prefix; "0x" is taken too.
+Number ParseHex(std::string_view text, std::uint32_t& value)
+{
+    return ParseDigits(HasHexPrefix(text) ? text.substr(2) : text, 16, value);
+}
+
+// splat writes numbers as Python reads them: 0x hexadecimal or decimal.
+Number ParseSplatNumber(std::string_view text, std::uint32_t& value)
+{
+    return HasHexPrefix(text) ? ParseDigits(text.substr(2), 16, value) : ParseDigits(text, 10, value);
+}
+
+// A slot for a 32-bit hash in a table of any size: the hash's high bits
+// scaled to the size, so the size need not be a power of two.
+std::size_t SlotFor(std::uint32_t hash, std::size_t capacity)
+{
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * capacity) >> 32);
+}
+
+std::uint32_t AddressHash(std::uint32_t address)
+{
+    return address * 0x9E3779B9u;
+}
+
+// Room for count keys at most two thirds full: probe runs stay short.
+std::size_t CapacityFor(std::size_t count)
+{
+    return std::max<std::size_t>(16, count + count / 2 + 1);
+}
+
+// The pieces of one line, read with its place known for the messages.
+class LineReader {
+public:
+    LineReader(std::string_view fileName) : fileName(fileName) {}
+
+    std::uint32_t lineNumber = 0;
+
+    // The symbol on a line, or nothing for a line with none.
+    std::optional<Symbol> Read(std::string_view line) const
+    {
+        line = TrimEnd(TrimStart(line));
+        if (IsCommentLine(line)) {
+            return std::nullopt;
+        }
+        if (line.find('=') != std::string_view::npos) {
+            return ReadSplat(line);
+        }
+        std::array<std::string_view, 5> fields;
+        std::size_t count = 0;
+        for (std::string_view rest = line; !rest.empty() && count < fields.size(); rest = TrimStart(rest)) {
+            std::size_t end = 0;
+            while (end < rest.size() && !IsBlank(rest[end])) {
+                ++end;
+            }
+            fields[count++] = rest.substr(0, end);
+            rest = rest.substr(end);
+        }
+        if (count == 2) {
+            return ReadNoCash(fields[0], fields[1]);
+        }
+        if (count == 3 && fields[1].size() == 1 && IsNmType(fields[1][0])) {
+            return ReadNm(fields[0], {}, fields[1][0], fields[2]);
+        }
+        if (count == 4 && fields[2].size() == 1 && IsNmType(fields[2][0])) {
+            return ReadNm(fields[0], fields[1], fields[2][0], fields[3]);
+        }
+        Fail("no known symbol format: " + Quote(line));
+    }
+
+private:
+    static bool IsNmType(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '?' || c == '-'; }
+
+    // name = 0xADDR; // type:func size:0x40 ...
+    Symbol ReadSplat(std::string_view line) const
+    {
+        const std::size_t equals = line.find('=');
+        const std::string_view name = TrimEnd(line.substr(0, equals));
+        if (name.empty()) {
+            Fail("no name before '='");
+        }
+        std::string_view rest = TrimStart(line.substr(equals + 1));
+        std::size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != ';' && rest[end] != '/') {
+            ++end;
+        }
+        if (end == 0) {
+            Fail("no address after '='");
+        }
+        Symbol symbol{Address(rest.substr(0, end), ParseSplatNumber), CheckedName(name), 0, false, SymbolType::Unknown};
+        rest = TrimStart(rest.substr(end));
+        if (!rest.empty() && rest[0] == ';') {
+            rest = TrimStart(rest.substr(1));
+        }
+        if (rest.empty()) {
+            return symbol;
+        }
+        if (!rest.starts_with("//")) {
+            Fail("unexpected " + Quote(rest) + " after the address");
+        }
+        // Attributes are key:value words; only type and size matter here.
+        for (rest = TrimStart(rest.substr(2)); !rest.empty(); rest = TrimStart(rest)) {
+            std::size_t wordEnd = 0;
+            while (wordEnd < rest.size() && !IsBlank(rest[wordEnd])) {
+                ++wordEnd;
+            }
+            const std::string_view word = rest.substr(0, wordEnd);
+            rest = rest.substr(wordEnd);
+            if (word.starts_with("type:")) {
+                symbol.type = word.substr(5) == "func" ? SymbolType::Function : SymbolType::Other;
+            } else if (word.starts_with("size:")) {
+                symbol.size = Size(word.substr(5), ParseSplatNumber);
+                symbol.hasSize = true;
+            }
+        }
+        return symbol;
+    }
+
+    // ADDR name, ADDR name,SIZE or a directive such as ADDR .dbl:0010; nm
+    // writes an undefined symbol as "U name", with no address.
+    std::optional<Symbol> ReadNoCash(std::string_view address, std::string_view nameAndSize) const
+    {
+        if (address == "U" || address == "w" || address == "v") {
+            return std::nullopt;
+        }
+        if (nameAndSize[0] == '.' && nameAndSize.find(':') != std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::size_t comma = nameAndSize.find(',');
+        Symbol symbol{Address(address, ParseHex), CheckedName(nameAndSize.substr(0, comma)), 0, false,
+                      SymbolType::Unknown};
+        if (comma != std::string_view::npos) {
+            symbol.size = Size(nameAndSize.substr(comma + 1), ParseHex);
+            symbol.hasSize = true;
+        }
+        return symbol;
+    }
+
+    // ADDR T name, or ADDR SIZE T name; T and t mark text, taken for code.
+    std::optional<Symbol> ReadNm(std::string_view address, std::string_view size, char type,
+                                 std::string_view name) const
+    {
+        if (type == 'U') {
+            return std::nullopt;
+        }
+        Symbol symbol{Address(address, ParseHex), CheckedName(name), 0, false,
+                      type == 'T' || type == 't' ? SymbolType::Function : SymbolType::Other};
+        if (!size.empty()) {
+            symbol.size = Size(size, ParseHex);
+            symbol.hasSize = true;
+        }
+        return symbol;
+    }
+
+    using Parse = Number (*)(std::string_view, std::uint32_t&);
+
+    std::uint32_t Address(std::string_view text, Parse parse) const { return Checked("address", text, parse); }
+
+    std::uint32_t Size(std::string_view text, Parse parse) const { return Checked("size", text, parse); }
+
+    std::uint32_t Checked(const char* what, std::string_view text, Parse parse) const
+    {
+        std::uint32_t value = 0;
+        switch (parse(text, value)) {
+        case Number::Ok: return value;
+        case Number::Bad: Fail(std::string("the ") + what + " " + Quote(text) + " does not parse");
+        case Number::TooWide: Fail(std::string("the ") + what + " " + Quote(text) + " does not fit 32 bits");
+        }
+        return value;
+    }
+
+    std::string_view CheckedName(std::string_view name) const
+    {
+        if (name.size() > SymbolTable::kMaxNameLength) {
+            Fail("the name " + Quote(name) + " is longer than " + std::to_string(SymbolTable::kMaxNameLength) +
+                 " characters");
+        }
+        if (name.empty()) {
+            Fail("no name");
+        }
+        if (name[0] >= '0' && name[0] <= '9') {
+            FailName(name, "it starts with a digit");
+        }
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!kSymbolChars[byte]) {
+                const char printable[] = {'\'', c, '\'', '\0'};
+                const std::string shown = byte > 0x20 && byte < 0x7F ? std::string(printable) : Hex2(byte);
+                FailName(name, shown + " is not a letter, digit, '_' or '.'");
+            }
+        }
+        return name;
+    }
+
+    static std::string Hex2(unsigned char byte)
+    {
+        const char text[] = {'b', 'y', 't', 'e', ' ', '0', 'x', "0123456789ABCDEF"[byte >> 4],
+                             "0123456789ABCDEF"[byte & 0xF], '\0'};
+        return text;
+    }
+
+    [[noreturn]] void FailName(std::string_view name, const std::string& why) const
+    {
+        Fail("the name " + Quote(name) + " is not a valid assembler symbol: " + why);
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        throw SymbolFileError(std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + what);
+    }
+
+    std::string_view fileName;
+};
+
+// Calls visit with each line of text, its line feed left out.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+        const std::size_t end =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+        visit(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Lines that may hold a symbol: room is made for that many at once.
+std::size_t CountSymbolLines(std::string_view text)
+{
+    std::size_t count = 0;
+    ForEachLine(text, [&](std::string_view line) { count += IsCommentLine(TrimStart(line)) ? 0 : 1; });
+    return count;
+}
+
+}  // namespace
+
+SymbolTable::SymbolTable() = default;
+SymbolTable::~SymbolTable() = default;
+
+std::uint64_t SymbolTable::HashName(std::string_view name)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + i, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+        hash ^= hash >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, name.data() + i, name.size() - i);
+    hash = (hash ^ tail) * 0x94D049BB133111EBu;
+    return hash ^ (hash >> 29);
+}
+
+std::size_t SymbolTable::AddressSlotOf(std::uint32_t address) const
+{
+    const std::size_t capacity = addressSlots.size();
+    for (std::size_t i = SlotFor(AddressHash(address), capacity);;) {
+        const AddressSlot& slot = addressSlots[i];
+        if (slot.entry == kEmpty || slot.address == address) {
+            return i;
+        }
+        if (++i == capacity) {
+            i = 0;
+        }
+    }
+}
+
+std::optional<Symbol> SymbolTable::Find(std::uint32_t address) const
+{
+    if (addressSlots.empty()) {
+        return std::nullopt;
+    }
+    const AddressSlot& slot = addressSlots[AddressSlotOf(address)];
+    if (slot.entry == kEmpty) {
+        return std::nullopt;
+    }
+    return View(entries[slot.entry]);
+}
+
+SymbolTable::Range SymbolTable::Symbols(std::uint32_t first, std::uint32_t last) const
+{
+    const Entry* begin = entries.data();
+    const Entry* end = begin + entries.size();
+    if (first > last) {
+        return {this, end, end};
+    }
+    const Entry* from = std::lower_bound(
+        begin, end, first, [](const Entry& entry, std::uint32_t address) { return entry.address < address; });
+    const Entry* to = std::upper_bound(
+        from, end, last, [](std::uint32_t address, const Entry& entry) { return address < entry.address; });
+    return {this, from, to};
+}
+
+std::size_t SymbolTable::HeldBytes() const
+{
+    std::size_t bytes = entries.capacity() * sizeof(Entry) + others.capacity() * sizeof(Entry) +
+                        addressSlots.capacity() * sizeof(AddressSlot) + nameSlots.capacity() * sizeof(NameSlot) +
+                        blocks.capacity() * sizeof(blocks[0]) + blockBytes;
+    for (const std::string& name : fileNames) {
+        bytes += sizeof(name) + name.capacity();
+    }
+    for (const std::string& warning : warnings) {
+        bytes += sizeof(warning) + warning.capacity();
+    }
+    return bytes;
+}
+
+std::uint16_t SymbolTable::AddFile(std::string_view fileName)
+{
+    if (fileNames.size() > std::numeric_limits<std::uint16_t>::max()) {
+        throw SymbolFileError(std::string(fileName) + ": more than 65536 symbol files");
+    }
+    fileNames.emplace_back(fileName);
+    return static_cast<std::uint16_t>(fileNames.size() - 1);
+}
+
+void SymbolTable::Reserve(std::size_t more, std::size_t textBytes)
+{
+    nameBytesAhead = textBytes;
+    entries.reserve(entries.size() + more);
+    if (const std::size_t wanted = CapacityFor(nameCount + more); nameSlots.size() < wanted) {
+        GrowNames(wanted);
+    }
+}
+
+void SymbolTable::GrowNames(std::size_t capacity)
+{
+    std::vector<NameSlot> old(capacity, NameSlot{0, 0, kEmpty, 0});
+    old.swap(nameSlots);
+    for (const NameSlot& slot : old) {
+        if (slot.nameOffset == kEmpty) {
+            continue;
+        }
+        const std::uint64_t hash = HashName({NameAt(slot.nameOffset), slot.length});
+        std::size_t i = SlotFor(static_cast<std::uint32_t>(hash >> 32), capacity);
+        while (nameSlots[i].nameOffset != kEmpty) {
+            if (++i == capacity) {
+                i = 0;
+            }
+        }
+        nameSlots[i] = slot;
+    }
+}
+
+void SymbolTable::PrefetchName(std::uint64_t hash) const
+{
+    __builtin_prefetch(&nameSlots[SlotFor(static_cast<std::uint32_t>(hash >> 32), nameSlots.size())]);
+}
+
+std::uint32_t SymbolTable::StoreName(std::string_view name)
+{
+    if (blockUsed + name.size() + 1 > blockCapacity) {
+        if (blocks.size() == (std::size_t{1} << (32 - kBlockBits))) {
+            throw SymbolFileError("the names of the symbol files take more than 4 GiB");
+        }
+        // Not cleared: pages are only touched as names fill them.
+        blockCapacity =
+            static_cast<std::uint32_t>(std::clamp<std::size_t>(nameBytesAhead, name.size() + 1, kBlockSize));
+        blocks.emplace_back(new char[blockCapacity]);
+        blockBytes += blockCapacity;
+        blockUsed = 0;
+    }
+    nameBytesAhead -= std::min(nameBytesAhead, name.size() + 1);
+    const auto offset = static_cast<std::uint32_t>(((blocks.size() - 1) << kBlockBits) | blockUsed);
+    char* to = blocks.back().get() + blockUsed;
+    std::memcpy(to, name.data(), name.size());
+    to[name.size()] = '\0';
+    blockUsed += static_cast<std::uint32_t>(name.size() + 1);
+    return offset;
+}
+
+std::string SymbolTable::Place(const Entry& entry) const
+{
+    return fileNames[entry.file] + ":" + std::to_string(entry.line);
+}
+
+const SymbolTable::Entry& SymbolTable::FirstPlaceOf(std::uint32_t nameOffset) const
+{
+    // Only for a message: a walk is fine.
+    for (const std::vector<Entry>* list : {&entries, &others}) {
+        for (const Entry& entry : *list) {
+            if (entry.nameOffset == nameOffset) {
+                return entry;
+            }
+        }
+    }
+    throw std::logic_error("a name in the index with no entry");
+}
+
+void SymbolTable::Warn(std::string message)
+{
+    if (warnings.size() < kKeptWarnings) {
+        warnings.push_back(std::move(message));
+    }
+    ++warningCount;
+}
+
+void SymbolTable::Add(const Symbol& symbol, std::uint64_t hash, std::uint16_t file, std::uint32_t line)
+{
+    if ((nameCount + 1) * 3 > nameSlots.size() * 2) {
+        GrowNames(CapacityFor(2 * (nameCount + 1)));
+    }
+    // The name: new, or the same symbol again, or a second address for it.
+    const auto tag = static_cast<std::uint16_t>(hash);
+    const auto length = static_cast<std::uint16_t>(symbol.name.size());
+    std::size_t i = SlotFor(static_cast<std::uint32_t>(hash >> 32), nameSlots.size());
+    for (;; i = i + 1 == nameSlots.size() ? 0 : i + 1) {
+        const NameSlot& slot = nameSlots[i];
+        if (slot.nameOffset == kEmpty) {
+            break;
+        }
+        if (slot.tag != tag || slot.length != length ||
+            std::memcmp(NameAt(slot.nameOffset), symbol.name.data(), length) != 0) {
+            continue;
+        }
+        if (slot.address == symbol.address) {
+            return;
+        }
+        const Entry& first = FirstPlaceOf(slot.nameOffset);
+        throw SymbolFileError(fileNames[file] + ":" + std::to_string(line) + ": the name " + std::string(symbol.name) +
+                              " is given two addresses: " + Hex32(slot.address) + " at " + Place(first) + " and " +
+                              Hex32(symbol.address) + " here");
+    }
+    const Entry entry{symbol.address, symbol.size, StoreName(symbol.name), line, length, file, symbol.type,
+                      symbol.hasSize};
+    nameSlots[i] = {tag, length, entry.nameOffset, symbol.address};
+    ++nameCount;
+    sorted = sorted && (entries.empty() || entries.back().address <= symbol.address);
+    entries.push_back(entry);
+}
+
+void SymbolTable::Finish()
+{
+    if (finishedCount == entries.size()) {
+        return;
+    }
+    if (!sorted) {
+        // Among the names of an address, the first given comes first.
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.address != b.address) {
+                return a.address < b.address;
+            }
+            return a.file != b.file ? a.file < b.file : a.line < b.line;
+        });
+        sorted = true;
+    }
+    SetAsideLaterNames();
+    IndexAddresses();
+    finishedCount = entries.size();
+}
+
+void SymbolTable::SetAsideLaterNames()
+{
+    const std::size_t firstNew = others.size();
+    std::vector<std::uint32_t> holders;  // for each name set aside, the entry that keeps its address
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept > 0 && entries[kept - 1].address == entries[i].address) {
+            others.push_back(entries[i]);
+            holders.push_back(static_cast<std::uint32_t>(kept - 1));
+            continue;
+        }
+        entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
+    // Warnings in the order the names were given.
+    std::vector<std::uint32_t> order(others.size() - firstNew);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Entry& x = others[firstNew + a];
+        const Entry& y = others[firstNew + b];
+        return x.file != y.file ? x.file < y.file : x.line < y.line;
+    });
+    for (const std::uint32_t i : order) {
+        const Entry& other = others[firstNew + i];
+        const Entry& holder = entries[holders[i]];
+        Warn(Place(other) + ": " + Hex32(other.address) + " is already named " +
+             std::string(NameAt(holder.nameOffset), holder.nameLength) + " at " + Place(holder) + "; " +
+             std::string(NameAt(other.nameOffset), other.nameLength) + " is left out");
+    }
+}
+
+void SymbolTable::IndexAddresses()
+{
+    const std::size_t capacity = CapacityFor(entries.size());
+    if (addressSlots.size() < capacity) {
+        addressSlots = std::vector<AddressSlot>(capacity, AddressSlot{0, kEmpty});
+    } else {
+        std::fill(addressSlots.begin(), addressSlots.end(), AddressSlot{0, kEmpty});
+    }
+    // Entries go in address order, their slots all over: ask for each slot ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size()) {
+            __builtin_prefetch(&addressSlots[SlotFor(AddressHash(entries[i + kAhead].address), capacity)], 1);
+        }
+        addressSlots[AddressSlotOf(entries[i].address)] = {entries[i].address, static_cast<std::uint32_t>(i)};
+    }
+}
+
+void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into)
+{
+    const std::uint16_t file = into.AddFile(fileName);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    into.Reserve(CountSymbolLines(text), text.size());
+
+    // Symbols wait a few lines between their hash and their Add, so that the
+    // name slot is fetched meanwhile. A bad line adds those before it first:
+    // the first error in the file is the one reported.
+    struct Pending {
+        Symbol symbol;
+        std::uint64_t hash;
+        std::uint32_t line;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Pending, kAhead> pending{};
+    std::size_t oldest = 0;
+    std::size_t waiting = 0;
+    const auto addOldest = [&] {
+        const Pending& next = pending[oldest];
+        oldest = (oldest + 1) % kAhead;
+        --waiting;
+        into.Add(next.symbol, next.hash, file, next.line);
+    };
+
+    LineReader reader(fileName);
+    try {
+        ForEachLine(text, [&](std::string_view line) {
+            if (line.ends_with('\r')) {
+                line.remove_suffix(1);
+            }
+            std::optional<Symbol> symbol;
+            try {
+                if (reader.lineNumber == std::numeric_limits<std::uint32_t>::max()) {
+                    throw SymbolFileError(std::string(fileName) + ": more than 4294967295 lines");
+                }
+                ++reader.lineNumber;
+                symbol = reader.Read(line);
+            } catch (const SymbolFileError&) {
+                while (waiting > 0) {
+                    addOldest();
+                }
+                throw;
+            }
+            if (!symbol) {
+                return;
+            }
+            if (waiting == kAhead) {
+                addOldest();
+            }
+            const std::uint64_t hash = SymbolTable::HashName(symbol->name);
+            into.PrefetchName(hash);
+            pending[(oldest + waiting) % kAhead] = {*symbol, hash, reader.lineNumber};
+            ++waiting;
+        });
+        while (waiting > 0) {
+            addOldest();
+        }
+    } catch (const SymbolFileError&) {
+        into.Finish();
+        throw;
+    }
+    into.Finish();
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// A symbol file that cannot be used; the message is "FILE:LINE: what is wrong".
+class SymbolFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Function or not, where the file says; nm's T and t count as functions.
+enum class SymbolType : std::uint8_t { Unknown, Function, Other };
+
+struct Symbol {
+    std::uint32_t address;
+    std::string_view name;
+    std::uint32_t size;  // 0 unless hasSize
+    bool hasSize;
+    SymbolType type;
+};
+
+// The names of a run, from every symbol file it reads. One name per address:
+// the first given wins, and each later name for the address becomes a
+// warning. Names sit in an arena of large blocks, symbols in one array in
+// address order, with open-addressing indexes by address and by name (the
+// second checks that a name has one address): a symbol costs 54 bytes or
+// less besides its name. Once filled, any number of threads may read it.
+class SymbolTable {
+    struct Entry;
+
+public:
+    SymbolTable();
+    ~SymbolTable();
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+
+    // The symbol at an address: one probe of the index, on average.
+    std::optional<Symbol> Find(std::uint32_t address) const;
+    std::size_t Count() const { return entries.size(); }
+
+    // The symbols from first to last, both included, in address order.
+    class Range {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = Symbol;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = Symbol;
+
+            Iterator() = default;
+            Symbol operator*() const { return table->View(*entry); }
+            Iterator& operator++()
+            {
+                ++entry;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator before = *this;
+                ++entry;
+                return before;
+            }
+            bool operator==(const Iterator& other) const { return entry == other.entry; }
+
+        private:
+            friend class Range;
+            Iterator(const SymbolTable* table, const Entry* entry) : table(table), entry(entry) {}
+            const SymbolTable* table = nullptr;
+            const Entry* entry = nullptr;
+        };
+
+        Iterator begin() const { return {table, first}; }
+        Iterator end() const { return {table, last}; }
+        std::size_t size() const { return static_cast<std::size_t>(last - first); }
+        bool empty() const { return first == last; }
+
+    private:
+        friend class SymbolTable;
+        Range(const SymbolTable* table, const Entry* first, const Entry* last)
+            : table(table), first(first), last(last)
+        {
+        }
+        const SymbolTable* table;
+        const Entry* first;
+        const Entry* last;
+    };
+    Range Symbols(std::uint32_t first, std::uint32_t last) const;
+
+    // The first warnings, "FILE:LINE: ..." each, and how many there were in all.
+    static constexpr std::size_t kKeptWarnings = 100;
+    const std::vector<std::string>& Warnings() const { return warnings; }
+    std::size_t WarningCount() const { return warningCount; }
+
+    // The bytes the table holds now, its names and their blocks included.
+    std::size_t HeldBytes() const;
+
+    // Names longer than this are refused.
+    static constexpr std::size_t kMaxNameLength = 0xFFFF;
+
+private:
+    friend void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
+
+    struct Entry {
+        std::uint32_t address;
+        std::uint32_t size;
+        std::uint32_t nameOffset;  // in the arena
+        std::uint32_t line;
+        std::uint16_t nameLength;
+        std::uint16_t file;
+        SymbolType type;
+        bool hasSize;
+    };
+    struct AddressSlot {
+        std::uint32_t address;
+        std::uint32_t entry;  // kEmpty when free
+    };
+    // Every name read, kept or not, for the check that a name has one address.
+    struct NameSlot {
+        std::uint16_t tag;     // low bits of the name's hash; the high bits place it
+        std::uint16_t length;
+        std::uint32_t nameOffset;  // kEmpty when free
+        std::uint32_t address;
+    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+    Symbol View(const Entry& entry) const
+    {
+        return {entry.address, {NameAt(entry.nameOffset), entry.nameLength}, entry.size, entry.hasSize, entry.type};
+    }
+    const char* NameAt(std::uint32_t offset) const
+    {
+        return blocks[offset >> kBlockBits].get() + (offset & (kBlockSize - 1));
+    }
+
+    // Called by ParseSymbolFile: a file's index; room for more symbols; the
+    // name slot of a hash asked for ahead of its Add; one symbol, its name
+    // hashed; the table put in address order, each address given to its
+    // first name, once a file is read.
+    std::uint16_t AddFile(std::string_view fileName);
+    void Reserve(std::size_t more, std::size_t textBytes);
+    static std::uint64_t HashName(std::string_view name);
+    void PrefetchName(std::uint64_t hash) const;
+    void Add(const Symbol& symbol, std::uint64_t hash, std::uint16_t file, std::uint32_t line);
+    void Finish();
+
+    std::uint32_t StoreName(std::string_view name);
+    const Entry& FirstPlaceOf(std::uint32_t nameOffset) const;
+    std::string Place(const Entry& entry) const;
+    void Warn(std::string message);
+    void SetAsideLaterNames();
+    void IndexAddresses();
+    void GrowNames(std::size_t capacity);
+    std::size_t AddressSlotOf(std::uint32_t address) const;
+
+    // Entries are added in file order and put in address order by Finish,
+    // which moves every name after the first of an address to others.
+    std::vector<Entry> entries;
+    std::vector<Entry> others;
+    std::size_t finishedCount = 0;  // entries in order, with one name an address
+    bool sorted = true;             // entries in order, names of an address perhaps repeated
+    std::vector<AddressSlot> addressSlots;
+    std::vector<NameSlot> nameSlots;
+    std::size_t nameCount = 0;
+
+    // The arena: blocks of at most kBlockSize bytes, names ending in a zero
+    // byte, none across two blocks. An offset is the block's index and the
+    // place in it. A block is no larger than the file being read needs.
+    static constexpr unsigned kBlockBits = 20;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::uint32_t blockUsed = 0;
+    std::uint32_t blockCapacity = 0;
+    std::size_t blockBytes = 0;  // all blocks together
+    std::size_t nameBytesAhead = 0;  // what the names of the file being read may still take
+
+    std::vector<std::string> fileNames;
+    std::vector<std::string> warnings;
+    std::size_t warningCount = 0;
+};
+
+// Reads one symbol file's text into a table. Each line is a splat symbol
+// ("name = 0xADDR; // type:func size:0x40 ..."), a line of nm output
+// ("ADDR T name", or "ADDR SIZE T name" from nm -S; an undefined symbol has no
+// address and is passed over) or a no$ symbol ("ADDR name", "ADDR name,SIZE");
+// the numbers of nm and no$ are hexadecimal. Blank lines, comment lines (//,
+// ; or #) and no$ directives (.dbl:0010 ...) are passed over. Throws
+// SymbolFileError at the first line that cannot be used; the table then
+// holds the symbols of the lines before it.
+void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -57,6 +57,10 @@ public:
     // takes; empty for any other.
     void Note(const Instruction& instruction, LineText& note) const;
 
+    // The machine's name for a value the instruction holds, where the run
+    // asks for the machine's names; empty for any other.
+    virtual MachineName NameValue(const Instruction&) const { return {}; }
+
     unsigned Step() const { return step; }
     const Range& GetRange() const { return range; }
 

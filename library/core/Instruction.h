@@ -13,6 +13,11 @@ namespace kit {
 struct Row;
 }
 
+// What an instruction's target is, when it names one: where a branch or a
+// jump goes, or a value it holds that may be the address of a line (a
+// MOVEI's, where the machine's names are asked for).
+enum class TargetKind : std::uint8_t { None, Branch, Jump, Value };
+
 // What an operand is. A syntax spells each kind its own way.
 enum class OperandKind : std::uint8_t {
     None,
@@ -124,9 +129,28 @@ struct Instruction {
     std::string_view mnemonic;
     std::uint32_t operandsBound = 0;  // the longest its classic operands can be, a label aside
     bool hasTarget = false;
+    TargetKind targetKind = TargetKind::None;
     std::uint32_t target = 0;        // the address it names, when hasTarget
 
     bool Incomplete() const { return size == 0; }
+};
+
+// Which part of an address an instruction holds: all of it (a MOVEI's
+// value), or the upper or lower half that a LUI and the instruction after it
+// put together.
+enum class AddressPart : std::uint8_t { Whole, High, Low };
+
+// A name the machine gives a value an instruction holds: a hardware
+// register's address (G_FLAGS, G_RAM+$30, I_STAT).
+struct MachineName {
+    std::array<char, 32> text{};
+    std::uint8_t length = 0;
+    std::uint32_t address = 0;      // the value named
+    std::uint32_t nameAddress = 0;  // what the name alone stands for (its equate)
+    AddressPart part = AddressPart::Whole;
+
+    std::string_view Name() const { return {text.data(), length}; }
+    bool Empty() const { return length == 0; }
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

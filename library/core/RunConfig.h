@@ -8,6 +8,12 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
+class SymbolTable;
+
+// The machine whose names a listing uses: its hardware registers, and on the
+// PlayStation the GTE and its I/O ports.
+enum class Machine : std::uint8_t { None, Jaguar, PlayStation };
+
 // What one run is given. The run driver makes it once from the parsed
 // settings and the bytes it read; decoders, the listing and the label table
 // take what they need of it.
@@ -20,6 +26,8 @@ struct RunConfig {
     bool offsetInComment = true;  // false: the offset field starts the line
     bool littleEndian = false;    // R3000 words least significant byte first
     bool complete = false;        // R3000: every MIPS I instruction, not the classic fallbacks
+    Machine machine = Machine::None;
+    const SymbolTable* symbols = nullptr;  // names for addresses, from symbol files and executables
 
     // The run for a whole image held in memory (tests, fuzzers, other programs).
     static RunConfig ForImage(std::span<const std::uint8_t> bytes, std::int32_t coreId, std::int64_t startOffset = 0,

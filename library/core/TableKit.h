@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "Instruction.h"
 #include "TextFormat.h"
 
 // The kit both families' opcode tables are made with: a row says what an
@@ -18,10 +19,9 @@
 namespace VEDURIZEDUDIVOZIVO::kit {
 
 // A family's field codes; 0 means none.
-using Codes = std::array<std::uint8_t, 4>;
+using Codes = std::array<std::uint8_t, 6>;
 
-// What an instruction's target is, when it names one.
-enum class Reach : std::uint8_t { None, Branch, Jump };
+using Reach = TargetKind;
 
 struct Group;
 

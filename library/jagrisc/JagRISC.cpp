@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../core/TextFormat.h"
+#include "../names/JaguarRegisters.h"
 #include "../regions/CodeRegions.h"
 #include "JagRISCTable.h"
 
@@ -160,9 +161,11 @@ private:
 
 }  // namespace
 
-JagRISC::JagRISC(const RunConfig& config, bool isGpu)
-    : Decoder(config, kStep), start(isGpu ? &jagrisc::kGpuGroup : &jagrisc::kDspGroup)
+JagRISC::JagRISC(const RunConfig& config, bool isGpu) : Decoder(config, kStep)
 {
+    const bool named = config.machine == Machine::Jaguar;
+    start = isGpu ? (named ? &jagrisc::kGpuNamedGroup : &jagrisc::kGpuGroup)
+                  : (named ? &jagrisc::kDspNamedGroup : &jagrisc::kDspGroup);
 }
 
 std::unique_ptr<Hunter> JagRISC::CreateHunter(const RunConfig& config, HuntKind kind)
@@ -201,10 +204,14 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     instruction.mnemonic = row.mnemonic;
     instruction.operandsBound = row.operandsBound;
     if (row.reach != kit::Reach::None) {
-        // JR counts in words from the word after it.
+        // JR counts in words from the word after it; a MOVEI's value may be
+        // the address of a line.
         instruction.hasTarget = true;
+        instruction.targetKind = row.reach;
         instruction.target =
-            instruction.address + 2 + 2 * static_cast<std::uint32_t>(SignedRm((word >> 5) & 0x1F));
+            row.reach == kit::Reach::Value
+                ? instruction.immediate
+                : instruction.address + 2 + 2 * static_cast<std::uint32_t>(SignedRm((word >> 5) & 0x1F));
     }
     return instruction;
 }
@@ -241,7 +248,8 @@ void JagRISC::OperandsOf(const Instruction& instruction, OperandList& operands) 
         case Raw: SetImmediate(operand, fields.rm, 5, false, Spelling::HashHex); break;
         case ShiftLeftCount: SetImmediate(operand, 32 - fields.rm, 5, false, Spelling::HashHex); break;
         case SignedQuick: SetImmediate(operand, SignedRm(fields.rm), 5, true, Spelling::HashSignedHex); break;
-        case Immediate: SetImmediate(operand, fields.immediate, 32, false, Spelling::HashHex); break;
+        case Immediate:
+        case NamedImmediate: SetImmediate(operand, fields.immediate, 32, false, Spelling::HashHex); break;
         case IndirectRm: SetMemory(operand, fields.rm, 0, kNoRegister, Spelling::Indirect); break;
         case R14Long:
         case R15Long:
@@ -277,5 +285,19 @@ void JagRISC::CommentOf(const Instruction& instruction, std::string_view targetN
 }
 
 void JagRISC::NoteOf(const Instruction&, LineText&) const {}
+
+MachineName JagRISC::NameValue(const Instruction& instruction) const
+{
+    MachineName named;
+    if (instruction.targetKind != TargetKind::Value) {
+        return named;
+    }
+    if (const auto name = JaguarName(instruction.immediate)) {
+        named.length = static_cast<std::uint8_t>(FormatJaguarName(*name, named.text.data()));
+        named.address = instruction.immediate;
+        named.nameAddress = name->base->address;
+    }
+    return named;
+}
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -21,6 +21,10 @@ public:
     // variant it fits best.
     static std::unique_ptr<Hunter> CreateHunter(const RunConfig& config, HuntKind kind);
 
+    // With the machine's names, a MOVEI whose value is a hardware register's
+    // address names it.
+    MachineName NameValue(const Instruction& instruction) const override;
+
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
     std::uint32_t SizeAt(std::int64_t offset) const override;

@@ -41,6 +41,7 @@ enum Field : std::uint8_t {
     R14Index,         // R14 plus the register Rm: (R14 + R5)
     R15Index,
     Pc,               // the program counter
+    NamedImmediate,   // MOVEI's value where the machine's names are asked for: it may be an address
 };
 
 // The condition names the listing gives; the others show as "??".
@@ -59,13 +60,19 @@ inline constexpr std::array<std::string_view, 32> kConditionNames = [] {
 struct Traits {
     static constexpr Reach ReachOf(const Row& row)
     {
+        if (kit::Uses(row.operands, NamedImmediate)) {
+            return Reach::Value;
+        }
         return kit::Uses(row.operands, Label) || kit::Uses(row.commentArgs, Label) ? Reach::Branch : Reach::None;
     }
 
     // MOVEI carries its immediate in two more words.
     static constexpr std::uint8_t SizeOf(const Row& row)
     {
-        return kit::Uses(row.operands, Immediate) || kit::Uses(row.commentArgs, Immediate) ? 6 : 2;
+        return kit::Uses(row.operands, Immediate) || kit::Uses(row.operands, NamedImmediate) ||
+                       kit::Uses(row.commentArgs, Immediate)
+                   ? 6
+                   : 2;
     }
 
     static constexpr std::size_t LongestValue(std::uint8_t) { return 2; }
@@ -79,6 +86,7 @@ struct Traits {
         case Condition: return 0x001F;
         case None:
         case Immediate:
+        case NamedImmediate:
         case Pc: return 0;
         default: return 0x03E0;
         }
@@ -95,7 +103,8 @@ struct Traits {
         case Raw:
         case ShiftLeftCount: return 4;      // #$20
         case SignedQuick: return 5;         // #-$10
-        case Immediate: return 10;          // #$ffffffff
+        case Immediate:
+        case NamedImmediate: return 10;     // #$ffffffff
         case Condition: return 2;           // NE, ??
         case IndirectRm: return 5;          // (R31)
         case R14Long:
@@ -216,6 +225,14 @@ inline constexpr std::array<Row, 64> kDsp = Overlay(
 inline constexpr Group kGpuGroup{10, kGpu};
 inline constexpr Group kDspGroup{10, kDsp};
 
+// With the machine's names, MOVEI's value is looked up: it may be the
+// address of a line, or of a hardware register.
+inline constexpr Row kNamedMovei{"MOVEI", {NamedImmediate, Rn}, "R%d = #$%08x", {Rn, Immediate}};
+inline constexpr std::array<Row, 64> kGpuNamed = Overlay(kGpu, {{38, kNamedMovei}});
+inline constexpr std::array<Row, 64> kDspNamed = Overlay(kDsp, {{38, kNamedMovei}});
+inline constexpr Group kGpuNamedGroup{10, kGpuNamed};
+inline constexpr Group kDspNamedGroup{10, kDspNamed};
+
 // The row of an instruction word's opcode and Rm on one core.
 constexpr const Row& RowFor(bool isGpu, unsigned opcode, unsigned rm)
 {
@@ -227,6 +244,9 @@ constexpr const Row& RowFor(bool isGpu, unsigned opcode, unsigned rm)
 constexpr bool Uses(const Row& row, Field field)
 {
     if (kit::Uses(row.operands, field) || kit::Uses(row.commentArgs, field)) {
+        return true;
+    }
+    if (field == Immediate && kit::Uses(row.operands, NamedImmediate)) {
         return true;
     }
     return field == Rm && (kit::Uses(row.operands, IndirectRm) || kit::Uses(row.operands, R14Index) ||
@@ -244,7 +264,7 @@ constexpr bool RowFits(const Row& row)
 
 constexpr bool TablesFit()
 {
-    for (const auto* table : {&kGpu, &kDsp}) {
+    for (const auto* table : {&kGpu, &kDsp, &kGpuNamed, &kDspNamed}) {
         for (const Row& row : *table) {
             if (!RowFits(row)) {
                 return false;
@@ -256,7 +276,8 @@ constexpr bool TablesFit()
             return false;
         }
     }
-    return kit::ReachesLeaves(kGpuGroup) && kit::ReachesLeaves(kDspGroup);
+    return kit::ReachesLeaves(kGpuGroup) && kit::ReachesLeaves(kDspGroup) && kit::ReachesLeaves(kGpuNamedGroup) &&
+           kit::ReachesLeaves(kDspNamedGroup);
 }
 
 static_assert(TablesFit(), "every opcode of both cores needs one row whose comment matches its values");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../names/SymbolFile.h"
 #include "LabelTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -24,15 +25,24 @@ struct LabelStyle {
 
 // The one place a run's texts get the name of an address: the label column,
 // a branch's operands and comment, JSON and assembler source all ask here. A
+// name from a symbol file comes first; a label the run made up otherwise. A
 // name may be of any length.
 class LabelNames {
 public:
-    LabelNames(const LabelTable& table, LabelStyle style) : table(table), style(style) {}
+    LabelNames(const LabelTable& table, LabelStyle style, const SymbolTable* symbols = nullptr)
+        : table(table), style(style), symbols(symbols)
+    {
+    }
 
-    // The name of the label on address, or the empty text when it has none;
-    // a made-up name is written into buffer.
+    // The name of address, or the empty text when it has none; a made-up
+    // name is written into buffer.
     std::string_view NameOf(std::uint32_t address, NameBuffer& buffer) const
     {
+        if (symbols != nullptr) {
+            if (const auto symbol = symbols->Find(address)) {
+                return symbol->name;
+            }
+        }
         const std::int32_t number = table.Lookup(address);
         if (number < 0) {
             return {};
@@ -59,6 +69,16 @@ public:
         return style.prefix.size() + count;
     }
 
+    // The name a symbol file gives address, or the empty text.
+    std::string_view SymbolAt(std::uint32_t address) const
+    {
+        if (symbols == nullptr) {
+            return {};
+        }
+        const auto symbol = symbols->Find(address);
+        return symbol ? symbol->name : std::string_view();
+    }
+
     const LabelTable& Table() const { return table; }
 
 private:
@@ -81,6 +101,7 @@ private:
 
     const LabelTable& table;
     LabelStyle style;
+    const SymbolTable* symbols;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -32,7 +32,8 @@ class Disassembly {
 public:
     Disassembly(const RunConfig& config, const ListingRequest& request, Syntax& syntax)
         : config(config), request(request), syntax(syntax), decoder(CoreOf(config).create(config)),
-          step(decoder->Step()), names(labels, syntax.Labels())
+          step(decoder->Step()), names(labels, syntax.Labels(), config.symbols),
+          wantsLineStarts(syntax.NeedsLineStarts() || config.machine != Machine::None || config.symbols != nullptr)
     {
     }
 
@@ -74,13 +75,21 @@ private:
     // instruction. Most of the work runs on up to threads threads.
     std::vector<std::int64_t> Survey(std::int64_t from, std::int64_t to, std::size_t pieceLines, unsigned threads)
     {
-        // Where the pieces begin: a walk that only steps over the instructions.
+        // Where the pieces begin: a walk that only steps over the
+        // instructions, and notes where each starts when that is asked for.
+        const auto lineCount = static_cast<std::uint64_t>(std::max<std::int64_t>(to - from + step - 1, 0)) / step;
+        if (wantsLineStarts) {
+            lineStarts = BitSet(lineCount);
+        }
         std::vector<std::int64_t> pieces;
         std::size_t untilPiece = 1;
         for (std::int64_t offset = from; offset < to;) {
             if (--untilPiece == 0) {
                 pieces.push_back(offset);
                 untilPiece = pieceLines;
+            }
+            if (wantsLineStarts) {
+                lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
             }
             const std::uint32_t size = decoder->SizeAt(offset);
             if (size == 0) {
@@ -93,30 +102,25 @@ private:
         }
         // First every target is noted, so that the table knows which lines
         // carry a label, and the operands of the other instructions are
-        // measured; the pieces of this walk may run on several threads. Then
-        // the instructions that name a target, and only they, are decoded
-        // again to number the labels in the order met and measure their
-        // operands.
-        const auto lineCount = static_cast<std::uint64_t>(to - from + step - 1) / step;
+        // measured; the pieces of this walk may run on several threads. A
+        // value that may be an address names a label only where a line
+        // starts. Then the instructions that name a target, and only they,
+        // are decoded again to number the labels in the order met and measure
+        // their operands; a target a symbol file names takes no number.
         labels.ExpectLines(config.range.AddressOf(from), lineCount, step);
         BitSet naming(lineCount);  // the instructions that name a target, by line position
-        if (syntax.NeedsLineStarts()) {
-            lineStarts = BitSet(lineCount);
-        }
         std::vector<std::size_t> longest(pieces.size(), 0);
         ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
             const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
             std::size_t widest = longest[piece];
             for (std::int64_t offset = pieces[piece]; offset < end;) {
                 const Instruction instruction = decoder->Decode(offset);
-                if (lineStarts.Count() != 0) {
-                    lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
-                }
-                if (instruction.hasTarget) {
+                if (instruction.hasTarget &&
+                    (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target))) {
                     labels.NoteTarget(instruction.target);
                     naming.Set(static_cast<std::uint64_t>(offset - from) / step);
                 } else {
-                    widest = LongestOperands(instruction, -1, widest);
+                    widest = LongestOperands(instruction, {}, widest);
                 }
                 if (instruction.Incomplete()) {
                     break;
@@ -134,6 +138,7 @@ private:
         std::array<std::array<Instruction, kBatch>, 3> batches;
         std::array<std::size_t, 3> counts{};
         std::uint64_t line = naming.Next(0);
+        NameBuffer buffer;
         for (std::size_t round = 0;
              line < naming.Count() || counts[(round + 1) % 3] != 0 || counts[(round + 2) % 3] != 0; ++round) {
             auto& decoded = batches[round % 3];
@@ -148,8 +153,15 @@ private:
             }
             auto& ready = batches[(round + 1) % 3];
             for (std::size_t i = 0; i < counts[(round + 1) % 3]; ++i) {
-                const std::int32_t number = labels.GetOrAddLabel(ready[i].target);
-                widest = LongestOperands(ready[i], number, widest);
+                const Instruction& instruction = ready[i];
+                std::string_view name = names.SymbolAt(instruction.target);
+                if (name.empty()) {
+                    const std::int32_t number = labels.GetOrAddLabel(instruction.target);
+                    name = MeasuresNames() ? names.NameOfNumber(number, instruction.target, buffer) : std::string_view();
+                    widest = LongestOperands(instruction, name, widest, names.LengthOfNumber(number, instruction.target));
+                } else {
+                    widest = LongestOperands(instruction, name, widest, name.size());
+                }
             }
             counts[(round + 1) % 3] = 0;
         }
@@ -157,22 +169,22 @@ private:
         return pieces;
     }
 
-    // The longer of longest and the operands of the instruction, which names
-    // the label numbered labelNumber (-1: none).
-    std::size_t LongestOperands(const Instruction& instruction, std::int32_t labelNumber, std::size_t longest) const
+    // Whether measuring operands needs the names of labels at all.
+    bool MeasuresNames() const { return syntax.MeasuresOperands(); }
+
+    // The longer of longest and the operands of the instruction, whose
+    // target is named by label, a name of nameLength characters.
+    std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
+                                std::size_t nameLength = 0) const
     {
         if (!syntax.MeasuresOperands()) {
             return longest;
         }
         // Once the longest operands so far are as long as this row's can be,
         // its text need not be made.
-        const std::size_t labelLength = labelNumber >= 0 ? names.LengthOfNumber(labelNumber, instruction.target) : 0;
-        if (instruction.operandsBound + labelLength <= longest) {
+        if (instruction.operandsBound + nameLength <= longest) {
             return longest;
         }
-        NameBuffer buffer;
-        const std::string_view label =
-            labelNumber >= 0 ? names.NameOfNumber(labelNumber, instruction.target, buffer) : std::string_view();
         LineText operands;
         syntax.Operands(*decoder, instruction, label, operands);
         return std::max(longest, operands.Length());
@@ -204,6 +216,22 @@ private:
             line.targetName = instruction.hasTarget ? names.NameOf(instruction.target, target) : std::string_view();
             syntax.Operands(*decoder, instruction, line.targetName, operands);
             decoder->Comment(instruction, line.targetName, comment);
+            MachineName machineName;
+            if (config.machine != Machine::None) {
+                machineName = decoder->NameValue(instruction);
+                line.machineName = machineName.Empty() ? nullptr : &machineName;
+                // The name of a value goes after the comment, where the
+                // instruction that holds it, or completes it, stands.
+                const std::string_view valueName =
+                    instruction.targetKind == TargetKind::Value && !line.targetName.empty() ? line.targetName
+                    : machineName.part != AddressPart::High                               ? machineName.Name()
+                                                                                           : std::string_view();
+                if (!valueName.empty()) {
+                    comment.Append(" (");
+                    comment.Append(valueName);
+                    comment.Append(')');
+                }
+            }
             line.mnemonic = instruction.mnemonic;
             line.operands = operands.View();
             line.comment = comment.View();
@@ -211,7 +239,8 @@ private:
             line.size = instruction.Incomplete()
                             ? static_cast<std::uint32_t>(config.image.BytesAt(offset, Decoder::kIncompleteBytes).size())
                             : instruction.size;
-            line.hasTarget = instruction.hasTarget;
+            // A value names a label only where the run gave it one.
+            line.hasTarget = instruction.hasTarget && !line.targetName.empty();
             line.target = instruction.target;
             line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
             line.instruction = &instruction;
@@ -231,7 +260,8 @@ private:
     unsigned step;
     LabelTable labels;
     LabelNames names;
-    BitSet lineStarts;  // by line position, where the syntax asks
+    bool wantsLineStarts;
+    BitSet lineStarts;  // by line position, where asked for
 };
 
 // A hunt lists few lines, from a scan that is cheap to repeat or whose

@@ -1,6 +1,7 @@
 #include "R3000.h"
 
 #include "../core/TextFormat.h"
+#include "../names/PlayStation.h"
 #include "R3000Tables.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -34,6 +35,26 @@ struct Fields {
     std::uint32_t unit;
 };
 
+// Coprocessor registers the PlayStation leaves unnamed, by number.
+constexpr std::array<std::string_view, 32> kBracketed{
+    "R[0]",  "R[1]",  "R[2]",  "R[3]",  "R[4]",  "R[5]",  "R[6]",  "R[7]",  "R[8]",  "R[9]",  "R[10]",
+    "R[11]", "R[12]", "R[13]", "R[14]", "R[15]", "R[16]", "R[17]", "R[18]", "R[19]", "R[20]", "R[21]",
+    "R[22]", "R[23]", "R[24]", "R[25]", "R[26]", "R[27]", "R[28]", "R[29]", "R[30]", "R[31]",
+};
+
+std::string_view PlayStationCop0(std::uint32_t number)
+{
+    const std::string_view name = Cop0RegisterName(number);
+    return name.empty() ? kBracketed[number & 31] : name;
+}
+
+// The fields of a GTE command as its operands: sf=1, mx=RT ...
+constexpr std::array<std::string_view, 2> kGteSfTexts{"sf=0", "sf=1"};
+constexpr std::array<std::string_view, 2> kGteLmTexts{"lm=0", "lm=1"};
+constexpr std::array<std::string_view, 4> kGteMxTexts{"mx=RT", "mx=LLM", "mx=LCM", "mx=3"};
+constexpr std::array<std::string_view, 4> kGteVTexts{"v=V0", "v=V1", "v=V2", "v=IR"};
+constexpr std::array<std::string_view, 4> kGteCvTexts{"cv=TR", "cv=BK", "cv=FC", "cv=none"};
+
 // Everything a row's comment and note can name, for one word.
 struct Values {
     Fields fields;
@@ -62,6 +83,10 @@ struct Values {
         case JumpLabel: return label;
         case JumpKey: return jumpKey;
         case Cop0Name: return R3000::cop0RegisterNames[fields.rd];
+        case PsCop0: return PlayStationCop0(fields.rd);
+        case GteDataRd: return GteDataRegisterName(fields.rd);
+        case GteControlRd: return GteControlRegisterName(fields.rd);
+        case GteDataRt: return GteDataRegisterName(fields.rt);
         case Check: return check;
         case SelectorLow: return selector & 7;
         case SelectorHigh: return selector >> 3;
@@ -104,8 +129,10 @@ RegisterFile DataFile(std::uint32_t unit)
 }  // namespace
 
 R3000::R3000(const RunConfig& config)
-    : Decoder(config, kStep), littleEndian(config.littleEndian),
-      start(config.complete ? &R3000Tables::kComplete : &R3000Tables::kClassic)
+    : Decoder(config, kStep), littleEndian(config.littleEndian), playStation(config.machine == Machine::PlayStation),
+      start(playStation        ? &R3000Tables::kPlayStation
+            : config.complete ? &R3000Tables::kComplete
+                              : &R3000Tables::kClassic)
 {
 }
 
@@ -142,6 +169,7 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
         const std::uint32_t delaySlot = instruction.address + 4;
         const Fields fields(word);
         instruction.hasTarget = true;
+        instruction.targetKind = row.reach;
         instruction.target = row.reach == kit::Reach::Branch ? delaySlot + (fields.signedImm << 2)
                                                              : (delaySlot & 0xF0000000) | (fields.target << 2);
     }
@@ -180,6 +208,54 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
         case CopControlRd:
             SetRegister(operand, RegisterFile::CopControl, fields.rd, Spelling::Bracketed, fields.unit);
             break;
+        case PsCop0:
+            SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Name);
+            operand.name = PlayStationCop0(fields.rd);
+            break;
+        case GteDataRd:
+        case GteDataRt: {
+            const std::uint32_t number = field == GteDataRd ? fields.rd : fields.rt;
+            SetRegister(operand, RegisterFile::CopData, number, Spelling::Name, 2);
+            operand.name = GteDataRegisterName(number);
+            break;
+        }
+        case GteControlRd:
+            SetRegister(operand, RegisterFile::CopControl, fields.rd, Spelling::Name, 2);
+            operand.name = GteControlRegisterName(fields.rd);
+            break;
+        case GteSf:
+        case GteLm:
+        case GteMx:
+        case GteV:
+        case GteCv: {
+            const std::uint32_t word = instruction.word;
+            operand.kind = OperandKind::Immediate;
+            operand.spelling = Spelling::Name;
+            switch (field) {
+            case GteSf:
+                operand.value = (word >> 19) & 1;
+                operand.name = kGteSfTexts[operand.value];
+                break;
+            case GteLm:
+                operand.value = (word >> 10) & 1;
+                operand.name = kGteLmTexts[operand.value];
+                break;
+            case GteMx:
+                operand.value = (word >> 17) & 3;
+                operand.name = kGteMxTexts[operand.value];
+                break;
+            case GteV:
+                operand.value = (word >> 15) & 3;
+                operand.name = kGteVTexts[operand.value];
+                break;
+            default:
+                operand.value = (word >> 13) & 3;
+                operand.name = kGteCvTexts[operand.value];
+                break;
+            }
+            operand.bits = field == GteSf || field == GteLm ? 1 : 2;
+            break;
+        }
         case Shamt: SetImmediate(operand, fields.shamt, 5, false, Spelling::Hex4); break;
         case Sel: SetImmediate(operand, fields.sel, 3, false, Spelling::Decimal); break;
         case Imm: SetImmediate(operand, fields.imm, 16, false, Spelling::Hex4); break;
@@ -227,6 +303,143 @@ void R3000::NoteOf(const Instruction& instruction, LineText& note) const
     if (row.Undecoded()) {
         Format(note, row.note, row.noteArgs, Values{Fields(instruction.word), instruction.selector});
     }
+}
+
+namespace {
+
+// How far a LUI and the instruction that completes its address may lie apart.
+constexpr int kPairReach = 16;
+
+constexpr std::uint32_t Opcode(std::uint32_t word)
+{
+    return word >> 26;
+}
+
+// Whether a word may leave the straight run of code: a branch or a jump.
+constexpr bool Leaves(std::uint32_t word)
+{
+    const std::uint32_t opcode = Opcode(word);
+    if (opcode >= 1 && opcode <= 7) {
+        return true;
+    }
+    if (opcode == 0) {
+        const std::uint32_t funct = word & 0x3F;
+        return funct == 8 || funct == 9;
+    }
+    return opcode >= 16 && opcode <= 19 && ((word >> 21) & 0x1F) == 8;
+}
+
+// The general register a word writes, or none (-1).
+constexpr int Written(std::uint32_t word)
+{
+    const std::uint32_t opcode = Opcode(word);
+    const auto rt = static_cast<int>((word >> 16) & 0x1F);
+    const auto rd = static_cast<int>((word >> 11) & 0x1F);
+    if (opcode == 0) {
+        const std::uint32_t funct = word & 0x3F;
+        const bool writesNone = funct == 8 || funct == 0x0C || funct == 0x0D || funct == 0x11 || funct == 0x13 ||
+                                (funct >= 0x18 && funct <= 0x1B);
+        return writesNone ? -1 : rd;
+    }
+    if (opcode == 3) {
+        return 31;
+    }
+    if ((opcode >= 8 && opcode <= 15) || (opcode >= 32 && opcode <= 38)) {
+        return rt;
+    }
+    if (opcode >= 16 && opcode <= 19) {
+        const std::uint32_t rs = (word >> 21) & 0x1F;
+        return rs == 0 || rs == 2 ? rt : -1;
+    }
+    return -1;
+}
+
+// The base register whose upper half a word completes into an address, and
+// that address, given the upper half: ADDIU, ADDI and ORI with their source
+// register, loads and stores with their base. -1 for any other word.
+constexpr int Completes(std::uint32_t word)
+{
+    const std::uint32_t opcode = Opcode(word);
+    const bool completes = opcode == 8 || opcode == 9 || opcode == 13 || (opcode >= 32 && opcode <= 46) ||
+                           (opcode >= 48 && opcode <= 59 && opcode != 52 && opcode != 53 && opcode != 54 &&
+                            opcode != 55);
+    return completes ? static_cast<int>((word >> 21) & 0x1F) : -1;
+}
+
+constexpr std::uint32_t Completed(std::uint32_t upper, std::uint32_t word)
+{
+    const std::uint32_t low = word & 0xFFFF;
+    return Opcode(word) == 13 ? (upper << 16) | low
+                              : (upper << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(low));
+}
+
+}  // namespace
+
+MachineName R3000::NameValue(const Instruction& instruction) const
+{
+    MachineName named;
+    if (!playStation || instruction.Incomplete()) {
+        return named;
+    }
+    const std::uint32_t word = instruction.word;
+    const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
+    std::uint32_t address = 0;
+    if (Opcode(word) == 15) {
+        // A LUI: the first instruction after it in the same straight run that
+        // completes its register, before the register is written again.
+        const auto reg = static_cast<int>((word >> 16) & 0x1F);
+        std::uint32_t next = 0;
+        bool found = false;
+        for (int i = 1; i <= kPairReach && wordAt(instruction.offset + 4 * i, next); ++i) {
+            if (Completes(next) == reg) {
+                address = Completed(word & 0xFFFF, next);
+                found = true;
+                break;
+            }
+            if (Leaves(next) || Written(next) == reg) {
+                break;
+            }
+        }
+        if (!found) {
+            return named;
+        }
+        named.part = AddressPart::High;
+    } else {
+        // An instruction that completes an address: the LUI of its register
+        // before it in the same straight run, nothing writing the register
+        // in between.
+        const int reg = Completes(word);
+        if (reg <= 0) {
+            return named;
+        }
+        std::uint32_t before = 0;
+        bool found = false;
+        for (int i = 1; i <= kPairReach && wordAt(instruction.offset - 4 * i, before); ++i) {
+            if (Leaves(before)) {
+                break;
+            }
+            if (Written(before) == reg) {
+                found = Opcode(before) == 15;
+                if (found) {
+                    address = Completed(before & 0xFFFF, word);
+                }
+                break;
+            }
+        }
+        if (!found) {
+            return named;
+        }
+        named.part = AddressPart::Low;
+    }
+    const auto io = PlayStationIoName(address);
+    if (!io) {
+        return {};
+    }
+    const std::string_view name = io->reg->Name();
+    named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
+    named.address = address;
+    named.nameAddress = io->reg->address;
+    return named;
 }
 
 kit::Choice R3000::DecodeWord(std::uint32_t word) const

@@ -32,6 +32,11 @@ public:
     // field that chose it.
     kit::Choice DecodeWord(std::uint32_t word) const;
 
+    // With the PlayStation's names, an address built by a LUI and the
+    // instruction after it that completes it names the I/O register there:
+    // the upper half on the LUI, the whole on the other.
+    MachineName NameValue(const Instruction& instruction) const override;
+
     // The one line a hunt gives on this core: it has no hunt.
     static void Hunt(const RunConfig& config, const FindingSink& found);
 
@@ -44,6 +49,7 @@ protected:
 
 private:
     bool littleEndian;
+    bool playStation;
     const kit::Group* start;  // the primary table of the run's mode
 };
 

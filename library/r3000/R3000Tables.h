@@ -53,6 +53,16 @@ enum Field : std::uint8_t {
     CopRd,         // rd, a data register of the coprocessor the opcode names
     CopControlRd,  // rd, a control register of the coprocessor the opcode names
     Cop0Number,    // rd, a coprocessor-0 register, listed by number
+    // The PlayStation's names (--machine=playstation).
+    PsCop0,        // rd, a coprocessor-0 register by the PlayStation's name (R[n] where it has none)
+    GteDataRd,     // rd, a GTE data register by name
+    GteControlRd,  // rd, a GTE control register by name
+    GteDataRt,     // rt, a GTE data register by name (LWC2, SWC2)
+    GteSf,         // bit 19 of a GTE command: sf=0 or 1
+    GteMx,         // bits 17-18: the matrix of MVMVA
+    GteV,          // bits 15-16: its vector
+    GteCv,         // bits 13-14: its translation vector
+    GteLm,         // bit 10: lm=0 or 1
 };
 
 // What the kit needs to know of the R3000's fields.
@@ -84,7 +94,16 @@ struct Traits {
         case Cop0Name:
         case CopRd:
         case CopControlRd:
-        case Cop0Number: return 0x0000F800;
+        case Cop0Number:
+        case PsCop0:
+        case GteDataRd:
+        case GteControlRd: return 0x0000F800;
+        case GteDataRt: return 0x001F0000;
+        case GteSf: return 1u << 19;
+        case GteMx: return 3u << 17;
+        case GteV: return 3u << 15;
+        case GteCv: return 3u << 13;
+        case GteLm: return 1u << 10;
         case Shamt:
         case Fd: return 0x000007C0;
         case Sel: return 0x00000007;
@@ -139,7 +158,16 @@ struct Traits {
         case CopRt:
         case CopRd:
         case CopControlRd: return 5;                   // R[31]
-        case Cop0Name: return 8;                       // the longest register name
+        case Cop0Name:
+        case PsCop0:
+        case GteDataRd:
+        case GteControlRd:
+        case GteDataRt: return 8;                      // the longest register name
+        case GteSf:
+        case GteLm:
+        case GteV: return 4;                           // sf=1, v=V0
+        case GteMx: return 6;                          // mx=LLM
+        case GteCv: return 7;                          // cv=none
         default: return 0;
         }
     }
@@ -547,6 +575,86 @@ inline constexpr auto kPrimaryComplete = Overlay(kPrimary, {
 // Where the decoding of every MIPS I instruction starts.
 inline constexpr Group kComplete{26, kPrimaryComplete};
 
+// ---- The PlayStation's names (--machine=playstation): every MIPS I
+// instruction with the coprocessor-0 registers by the PlayStation's names,
+// and coprocessor 2 as the GTE: its registers by name and its commands ----
+
+inline constexpr auto kMoveFromCop0Ps = Overlay(
+    kMoveFromCop0, {
+                       {0, {"MFC0", {Rt, PsCop0}, "R%d = %s  %s", {Rt, PsCop0, Check}, 0x000007F8,
+                            "!! Bits 3-10 should be zero"}},
+                   });
+inline constexpr auto kMoveToCop0Ps = Overlay(
+    kMoveToCop0, {
+                     {0, {"MTC0", {Rt, PsCop0}, "%s = R%d %s", {PsCop0, Rt, Check}, 0x000007F8,
+                          "!! Bits 3-10 should be zero"}},
+                 });
+inline constexpr Group kMoveFromCop0PsGroup{0, kMoveFromCop0Ps};
+inline constexpr Group kMoveToCop0PsGroup{0, kMoveToCop0Ps};
+inline constexpr auto kCop0Ps = Overlay(kCop0Complete, {{0, Into(kMoveFromCop0PsGroup)}, {4, Into(kMoveToCop0PsGroup)}});
+inline constexpr Group kCop0PsGroup{21, kCop0Ps};
+
+// GTE commands by their real op, bits 0-5; the fields a command takes are
+// its operands, as the GTE's macros take them. An op no command has stays a
+// coprocessor operation.
+constexpr Row Gte(std::string_view mnemonic, Codes fields, ParsedFormat comment)
+{
+    return {mnemonic, fields, comment, {}};
+}
+
+inline constexpr auto kGteCommands = MakeTable<64>(
+    Renamed("COP2", kCopOperation),
+    {
+        {0x01, Gte("RTPS", {}, "GTE: perspective transformation of vector 0")},
+        {0x06, Gte("NCLIP", {}, "GTE: normal clipping of the screen triangle")},
+        {0x0C, Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal")},
+        {0x10, Gte("DPCS", {}, "GTE: depth cueing of RGBC")},
+        {0x11, Gte("INTPL", {}, "GTE: interpolation of IR and the far color")},
+        {0x12, Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation")},
+        {0x13, Gte("NCDS", {}, "GTE: normal color and depth cue of vector 0")},
+        {0x14, Gte("CDP", {}, "GTE: color and depth cue")},
+        {0x16, Gte("NCDT", {}, "GTE: normal color and depth cue of vectors 0 to 2")},
+        {0x1B, Gte("NCCS", {}, "GTE: normal color of vector 0 times RGBC")},
+        {0x1C, Gte("CC", {}, "GTE: color times RGBC")},
+        {0x1E, Gte("NCS", {}, "GTE: normal color of vector 0")},
+        {0x20, Gte("NCT", {}, "GTE: normal color of vectors 0 to 2")},
+        {0x28, Gte("SQR", {GteSf}, "GTE: square of IR")},
+        {0x29, Gte("DPCL", {}, "GTE: depth cue of the light color")},
+        {0x2A, Gte("DPCT", {}, "GTE: depth cueing of the three colors of the FIFO")},
+        {0x2D, Gte("AVSZ3", {}, "GTE: average of three Z values")},
+        {0x2E, Gte("AVSZ4", {}, "GTE: average of four Z values")},
+        {0x30, Gte("RTPT", {}, "GTE: perspective transformation of vectors 0 to 2")},
+        {0x3D, Gte("GPF", {GteSf}, "GTE: general purpose interpolation")},
+        {0x3E, Gte("GPL", {GteSf}, "GTE: general purpose interpolation with base")},
+        {0x3F, Gte("NCCT", {}, "GTE: normal color of vectors 0 to 2 times RGBC")},
+    });
+inline constexpr Group kGteCommandsGroup{0, kGteCommands};
+
+inline constexpr Row kGteMove{"", {Rt, GteDataRd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+inline constexpr Row kGteControlMove{"", {Rt, GteControlRd}, "", {}, 0x000007FF, "!! Bits 0-10 should be zero"};
+
+inline constexpr auto kCop2Ps = Spread(
+    Overlay(kCop2,
+            {
+                {0, Named("MFC2", kGteMove, "R%d = GTE %s %s", {Rt, GteDataRd, Check})},
+                {2, Named("CFC2", kGteControlMove, "R%d = GTE control %s %s", {Rt, GteControlRd, Check})},
+                {4, Named("MTC2", kGteMove, "GTE %s = R%d %s", {GteDataRd, Rt, Check})},
+                {6, Named("CTC2", kGteControlMove, "GTE control %s = R%d %s", {GteControlRd, Rt, Check})},
+            }),
+    16, 31, Into(kGteCommandsGroup));
+inline constexpr Group kCop2PsGroup{21, kCop2Ps};
+
+inline constexpr auto kPrimaryPs = Overlay(
+    kPrimaryComplete, {
+                          {16, Into(kCop0PsGroup)},
+                          {18, Into(kCop2PsGroup)},
+                          {50, {"LWC2", {GteDataRt, Mem}, "GTE %s = mem($%04x + R%d)", {GteDataRt, Imm, Rs}}},
+                          {58, {"SWC2", {GteDataRt, Mem}, "mem($%04x + R%d) = GTE %s", {Imm, Rs, GteDataRt}}},
+                      });
+
+// Where the decoding with the PlayStation's names starts.
+inline constexpr Group kPlayStation{26, kPrimaryPs};
+
 // ---- Compile-time checks of the rows ----
 
 
@@ -623,7 +731,7 @@ constexpr bool RowIsSound(const Row& row)
     const bool undecodedShape = !row.Undecoded() || (kit::CountCodes(row.operands) == 0 && row.comment.Text().empty());
     return !row.mnemonic.empty() && row.comment.Parsed() && row.note.Parsed() &&
            kit::CodesFit(row.comment, row.commentArgs) && kit::CodesFit(row.note, row.noteArgs) &&
-           kit::CountCodes(row.operands) != 5 && undecodedShape && (row.checkMask != 0) == !row.warning.empty() &&
+           undecodedShape && (row.checkMask != 0) == !row.warning.empty() &&
            (row.checkMask & named) == 0 && checkLast && (row.checkMask == 0) != Uses(row, Check) &&
            warningNamesCheck;
 }
@@ -664,7 +772,14 @@ static_assert(AllSound(kCop1Complete));
 static_assert(AllSound(kCop2));
 static_assert(AllSound(kCop3));
 static_assert(AllSound(kPrimaryComplete));
+static_assert(AllSound(kMoveFromCop0Ps));
+static_assert(AllSound(kMoveToCop0Ps));
+static_assert(AllSound(kCop0Ps));
+static_assert(AllSound(kGteCommands));
+static_assert(AllSound(kCop2Ps));
+static_assert(AllSound(kPrimaryPs));
 static_assert(kit::ReachesLeaves(kClassic));
+static_assert(kit::ReachesLeaves(kPlayStation));
 static_assert(kit::ReachesLeaves(kComplete));
 static_assert(NamedBits("!! Bits 16-25 & 6-10 should be zero") == 0x03FF07C0);
 

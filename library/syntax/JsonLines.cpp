@@ -133,6 +133,10 @@ public:
             p = PutDecimal(p, line.target);
             *p++ = '}';
         }
+        if (line.machineName != nullptr && line.machineName->part != AddressPart::High) {
+            p = Put(p, ",\"register\":");
+            p = PutJsonString(p, line.machineName->Name());
+        }
         p = Put(p, "}\n");
         buffer.Advance(static_cast<std::size_t>(p - text));
     }

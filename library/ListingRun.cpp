@@ -11,15 +11,11 @@
 #include "CoreTable.h"
 #include "Decoder.h"
 #include "LabelTable.h"
+#include "Parallel.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
-
-// Lines of one piece of pass 2: about a megabyte of text, small enough that a
-// few pieces in flight stay cheap, large enough that handing them between
-// threads costs nothing.
-constexpr std::size_t kPieceLines = 16384;
 
 unsigned ThreadCount(unsigned requested)
 {
@@ -42,14 +38,18 @@ public:
     {
     }
 
-    void Run(unsigned threads, OutputSink& sink)
+    // False, with nothing written, when not one thread could be started.
+    bool Run(unsigned threads, OutputSink& sink)
     {
-        window = 2 * threads;
-        std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) {
-            workers.emplace_back([this] { Work(); });
+        std::vector<std::jthread> workers = StartThreads(threads, [this] { Work(); });
+        if (workers.empty()) {
+            return false;
         }
+        {
+            std::lock_guard lock(mutex);
+            window = 2 * workers.size();
+        }
+        changed.notify_all();
         try {
             for (std::size_t piece = 0; piece < texts.size(); ++piece) {
                 std::unique_ptr<OutputBuffer> text;
@@ -76,6 +76,7 @@ public:
         if (failure != nullptr) {
             std::rethrow_exception(failure);
         }
+        return true;
     }
 
 private:
@@ -163,10 +164,11 @@ void WriteDisassembly(const RunConfig& config, const ListingRequest& request, Ou
     const auto decoder = CreateDecoder(config.coreId, &labels, &listing);
     const std::int64_t end = decoder->BeginRange(config);
     const unsigned threads = request.observer ? 1 : ThreadCount(request.threads);
-    std::vector<std::int64_t> starts = decoder->Survey(config.startOffset, end, kPieceLines, threads);
+    std::vector<std::int64_t> starts =
+        decoder->Survey(config.startOffset, end, std::max<std::size_t>(request.pieceLines, 1), threads);
 
-    if (starts.size() > 1 && threads > 1) {
-        PieceWriter(config, request, labels, listing.MaxOperandsLength(), std::move(starts), end).Run(threads, sink);
+    if (starts.size() > 1 && threads > 1 &&
+        PieceWriter(config, request, labels, listing.MaxOperandsLength(), std::move(starts), end).Run(threads, sink)) {
         return;
     }
     // Pass 2 on this thread, with the listing and the decoder of pass 1.

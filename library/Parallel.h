@@ -5,14 +5,35 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace VEDURIZEDUDIVOZIVO {
 
+// The one place worker threads are started: up to count threads, each running
+// work(). Returns those it could start, fewer when the system refuses more
+// (a process limit, no memory for a stack); the caller does the rest.
+template <typename Work>
+std::vector<std::jthread> StartThreads(std::size_t count, const Work& work)
+{
+    std::vector<std::jthread> threads;
+    try {
+        threads.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return threads;
+}
+
 // Runs work(i) for every i below count on up to threads threads, the
-// calling thread among them, and returns when all are done. The first
-// exception thrown is thrown again here.
+// calling thread among them, and returns when all are done: with fewer
+// threads, or none besides the caller, when no more can be started. The
+// first exception thrown is thrown again here.
 template <typename Work>
 void ForEachInParallel(std::size_t count, unsigned threads, const Work& work)
 {
@@ -32,11 +53,7 @@ void ForEachInParallel(std::size_t count, unsigned threads, const Work& work)
     };
     const std::size_t helpers = std::min<std::size_t>(threads, count) > 1 ? std::min<std::size_t>(threads, count) - 1 : 0;
     {
-        std::vector<std::jthread> others;
-        others.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i) {
-            others.emplace_back(run);
-        }
+        const std::vector<std::jthread> others = StartThreads(helpers, run);
         run();
     }
     if (failure != nullptr) {

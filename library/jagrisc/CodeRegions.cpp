@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "CodeStatistics.h"
 #include "JagRISCStatistics.h"
 #include "JagRISCTable.h"
+#include "Parallel.h"
 
 // Every 16-bit word decodes to some instruction, so the detector weighs
 // evidence instead: each instruction on the walk gets a score, log2 of how much
@@ -710,14 +710,7 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     const auto find = [&](std::size_t phase) {
         segments[phase] = Join(Split(words[phase], statistics, wordScores), words[phase]);
     };
-    if (bytes.size() >= kThreadedSize) {
-        std::thread odd(find, 1);
-        find(0);
-        odd.join();
-    } else {
-        find(0);
-        find(1);
-    }
+    ForEachInParallel(2, bytes.size() >= kThreadedSize ? 2 : 1, find);
     for (std::size_t phase = 0; phase < 2; ++phase) {
         for (const Segment& segment : segments[phase]) {
             if (segment.score >= kPieceScore) {

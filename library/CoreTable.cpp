@@ -12,7 +12,8 @@ const std::array<CoreEntry, 3> kCores{{
     {"R3000", "MIPS R3000", 0, R3000::kStep, true, false,
      [](LabelTable* labelTable, Listing* listing) -> std::unique_ptr<Decoder> {
          return std::make_unique<R3000>(labelTable, listing);
-     }},
+     },
+     false},
     {"JRISCG", "Atari Jaguar GPU RISC", 1, JagRISC::kStep, false, true,
      [](LabelTable* labelTable, Listing* listing) -> std::unique_ptr<Decoder> {
          return std::make_unique<JagRISC>(labelTable, listing, true);

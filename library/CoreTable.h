@@ -23,6 +23,7 @@ struct CoreEntry {
     bool readsLittleEndian;        // images of either byte order
     bool findsRegions;             // hunt can report regions of code
     std::unique_ptr<Decoder> (*create)(LabelTable* labelTable, Listing* listing);
+    bool huntReadsImage = true;    // false: the hunt lists one fixed line, from no byte of the file
 };
 
 extern const std::array<CoreEntry, 3> kCores;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,30 @@ TEST(LargeListing, AnyNumberOfThreadsWritesTheSameText)
         EXPECT_EQ(sink.text.size(), first.size()) << threads << " threads";
         EXPECT_TRUE(sink.text == first) << threads << " threads";
     }
+}
+
+TEST(LargeListing, TinyPiecesOnSeveralThreadsWriteTheSameText)
+{
+    const auto image = riduru_bench::JaguarImage(1 << 16);
+    VEDURIZEDUDIVOZIVO::RunConfig config;
+    config.image = image;
+    config.imageSize = static_cast<std::int32_t>(image.size());
+    config.coreId = 1;
+    config.baseAddress = 0xF03000u;
+    config.startOffset = 2;
+    std::string first;
+    for (const auto& [threads, pieceLines] : {std::pair{1u, std::size_t{16384}}, std::pair{2u, std::size_t{1}},
+                                              std::pair{3u, std::size_t{7}}, std::pair{8u, std::size_t{100}}}) {
+        VEDURIZEDUDIVOZIVO::ListingRequest request;
+        request.threads = threads;
+        request.pieceLines = pieceLines;
+        request.format = VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines;
+        VEDURIZEDUDIVOZIVO::StringSink sink;
+        VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
+        if (first.empty()) {
+            first = sink.text;
+        }
+        EXPECT_TRUE(sink.text == first) << threads << " threads, pieces of " << pieceLines;
+    }
+    EXPECT_FALSE(first.empty());
 }

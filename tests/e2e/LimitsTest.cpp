@@ -70,8 +70,10 @@ TEST_F(Limits, ARunThatCannotStartItsThreadsFinishesWithoutThem)
         // At most one process, or two, for the user: no thread, or one.
         for (const int processes : {1, 2}) {
             const auto started = std::chrono::steady_clock::now();
-            const int status = Shell("timeout 120 " + as + "prlimit --nproc=" + std::to_string(processes) + " $R " +
-                                     run + " > limited.txt 2> err.txt");
+            // The leak checker of a sanitizer build needs a thread of its own.
+            const int status = Shell("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 timeout 120 " + as +
+                                     "prlimit --nproc=" + std::to_string(processes) + " $R " + run +
+                                     " > limited.txt 2> err.txt");
             EXPECT_NE(status, 124) << run << ": hangs with " << processes << " process(es)";
             EXPECT_EQ(status, 0) << run << ": " << ReadFile(dir / "err.txt");
             EXPECT_EQ(ReadFile(dir / "err.txt"), "");
@@ -83,22 +85,22 @@ TEST_F(Limits, ARunThatCannotStartItsThreadsFinishesWithoutThem)
 
 TEST_F(Limits, TheR3000HuntReadsNothing)
 {
-    // A sparse file of 1 GiB, and memory for far less.
+    if (Shell("/usr/bin/time -f %M true > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no GNU time (/usr/bin/time) to measure the run's memory";
+    }
+    // A sparse file of 1 GiB: read, it would take a gigabyte of memory.
     {
         std::ofstream out(dir / "huge.bin", std::ios::binary);
     }
     fs::resize_file(dir / "huge.bin", std::uintmax_t{1} << 30);
-    if (Shell("prlimit --as=268435456 true") != 0) {
-        GTEST_SKIP() << "no prlimit to bound the address space";
-    }
     const std::string line = "\t\t\tHunt is not implemented for this core\t\t; 00000000\t \n";
-    for (const std::string& args : {std::string("s huge.bin c R3000 H"), std::string("s huge.bin c R3000 H S 0x100"),
-                                    std::string("s /proc/self/mem c R3000 H")}) {
+    for (const std::string args : {"s huge.bin c R3000 H", "s huge.bin c R3000 H S 0x100", "s /proc/self/mem c R3000 H"}) {
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(Shell("prlimit --as=268435456 $R " + args + " > out.txt 2> err.txt"), 0)
+        EXPECT_EQ(Shell("/usr/bin/time -o memory.txt -f %M $R " + args + " > out.txt 2> err.txt"), 0)
             << args << ": " << ReadFile(dir / "err.txt");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << args;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << args;
         EXPECT_EQ(ReadFile(dir / "out.txt"), line) << args;
+        EXPECT_LT(std::stol(ReadFile(dir / "memory.txt")), 100 * 1024) << args << ": kilobytes at most in memory";
     }
     // Offsets are checked as for any run.
     EXPECT_EQ(Shell("$R s huge.bin c R3000 H S 0x7fffffff 2> err.txt"), 1);

@@ -92,12 +92,21 @@ VEDURIZEDUDIVOZIVO::Range RangeOf(const Settings& given, std::int64_t fileSize)
 
 }  // namespace
 
+bool NeedsSourceBytes(const Settings& given)
+{
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    return !given.huntMode || core == nullptr || core->huntReadsImage;
+}
+
 std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::int64_t fileSize)
 {
     CheckStartOffset(given);
     if (given.startOffset > fileSize) {
         throw RunError("start offset " + std::to_string(given.startOffset) + " lies beyond the end of " +
                        Quoted(given.sourceFileName) + " (" + std::to_string(fileSize) + " bytes)");
+    }
+    if (!NeedsSourceBytes(given)) {
+        return {given.startOffset, given.startOffset};
     }
     const VEDURIZEDUDIVOZIVO::Range range = RangeOf(given, fileSize);
     return {range.LoadStart(), range.LoadEnd()};
@@ -121,7 +130,7 @@ ListingRequest MakeListingRequest(const Settings& given)
 {
     ListingRequest request;
     request.kind = !given.huntMode ? RunKind::Disassemble : given.regions ? RunKind::HuntRegions : RunKind::Hunt;
-    request.format = given.jsonLines ? ListingFormat::JsonLines : ListingFormat::Text;
+    request.format = given.format;
     return request;
 }
 
@@ -142,7 +151,13 @@ int RunProgram(int argc, const char* const* argv)
             PrintHelp();
             return Finish();
         }
-        switch (ParseArguments(argc, argv)) {
+        // Decided before anything is printed: in a run that asks for a machine
+        // format, every message goes to standard error, and one that the
+        // classic program prints and goes on after stops the run.
+        const bool machine = AsksForMachineFormat(argc, argv);
+        const MessageStreams messages = machine ? MessageStreams::Machine() : MessageStreams::Classic();
+        const ParseResult parsed = ParseArguments(argc, argv, messages);
+        switch (parsed.outcome) {
         case ParseOutcome::Finished:
             return Finish();
         case ParseOutcome::Failed:
@@ -151,7 +166,13 @@ int RunProgram(int argc, const char* const* argv)
         case ParseOutcome::Run:
             break;
         }
-        if (!ValidateSettings()) {
+        const Settings& settings = parsed.settings;
+        const bool valid = ValidateSettings(settings, messages);
+        if (machine && (!valid || parsed.complained)) {
+            std::fflush(stdout);
+            return 1;
+        }
+        if (!valid) {
             return Finish();
         }
         CheckLongOptions(settings);
@@ -163,15 +184,20 @@ int RunProgram(int argc, const char* const* argv)
             throw RunError("output file " + Quoted(settings.outputFileName) + " is the source file " +
                            Quoted(settings.sourceFileName) + "; the listing would replace it");
         }
+        if (settings.outputFileName == nullptr && source.IsOpenAs(1)) {
+            throw RunError("standard output is the source file " + Quoted(settings.sourceFileName) +
+                           "; the listing would be written into it");
+        }
         const auto [first, last] = RangeToLoad(settings, source.Size());
-        const SourceBytes bytes = source.Read(first, last);
+        // Every check of the output is made before the source is read.
+        OutputFile output(settings.outputFileName);
+        const SourceBytes bytes = NeedsSourceBytes(settings) ? source.Read(first, last) : SourceBytes(0);
         const RunConfig config = MakeRunConfig(settings, source.Size(), bytes.View(), first);
 
         // Messages printed while parsing come before the listing.
         if (!StandardOutputIntact()) {
             return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
         }
-        OutputFile output(settings.outputFileName);
         VEDURIZEDUDIVOZIVO::WriteListing(config, MakeListingRequest(settings), output);
         output.Commit();
         return Finish();

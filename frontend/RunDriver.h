@@ -20,6 +20,10 @@ void CheckStartOffset(const Settings& given);
 // regions without a hunt or on a core that has no region finder.
 void CheckLongOptions(const Settings& given);
 
+// Whether the run reads the source's bytes at all: a hunt on a core without
+// one lists a fixed line and reads nothing.
+bool NeedsSourceBytes(const Settings& given);
+
 // The bytes of a file of fileSize bytes that the run needs, [first, second).
 // A start offset beyond the file is refused. Throws RunError.
 std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::int64_t fileSize);

@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include <cstdio>
+#include <cstdarg>
 #include <optional>
 #include <string>
 
@@ -8,26 +8,51 @@
 
 namespace riduru {
 
-Settings settings;
-
-void ResetSettings()
-{
-    settings = Settings{};
-}
-
 namespace {
 
-void SetSource(const char* argument) { settings.sourceFileName = argument; }
-void SetOutput(const char* argument) { settings.outputFileName = argument; }
-void SetHunt() { settings.huntMode = true; }
-void SetOffsetFirst() { settings.offsetInComment = false; }
+[[gnu::format(printf, 2, 3)]] void Say(std::FILE* out, const char* format, ...)
+{
+    if (out == nullptr) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(out, format, arguments);
+    va_end(arguments);
+}
 
-void SetCore(const char* argument)
+// The line feed that a classic message without one gets where it goes to
+// standard error.
+const char* LineEnd(const MessageStreams& messages)
+{
+    return messages.endLines ? "\n" : "";
+}
+
+bool SetSource(Settings& settings, const MessageStreams&, const char* argument)
+{
+    settings.sourceFileName = argument;
+    return true;
+}
+
+bool SetOutput(Settings& settings, const MessageStreams&, const char* argument)
+{
+    settings.outputFileName = argument;
+    return true;
+}
+
+void SetHunt(Settings& settings, const MessageStreams&) { settings.huntMode = true; }
+void SetOffsetFirst(Settings& settings, const MessageStreams&) { settings.offsetInComment = false; }
+void ShowCoreList(Settings&, const MessageStreams& messages) { PrintCoreList(messages.classic); }
+void ShowHelp(Settings&, const MessageStreams& messages) { PrintHelp(messages.classic); }
+
+bool SetCore(Settings& settings, const MessageStreams& messages, const char* argument)
 {
     settings.coreId = VEDURIZEDUDIVOZIVO::FindCore(argument);
     if (settings.coreId < 0) {
-        std::printf("ERROR: Unknown core '%s'\n", argument);
+        Say(messages.classic, "ERROR: Unknown core '%s'\n", argument);
+        return false;
     }
+    return true;
 }
 
 constexpr std::int64_t kSaturation = std::int64_t{1} << 40;
@@ -87,45 +112,48 @@ NumberReading ConvertLikeStrtol(const char* text, int base)
     return reading;
 }
 
-// Says on standard error when the text of b, S or E was read in a way the
-// user may not mean: no digits, characters ignored, a value clamped. The
+// Says on the warnings stream when the text of b, S or E was read in a way
+// the user may not mean: no digits, characters ignored, a value clamped. The
 // value itself stays as the classic rules give it.
-void WarnIfMisread(char option, const char* text, std::int64_t used, bool asAddress)
+void WarnIfMisread(std::FILE* out, char option, const char* text, std::int64_t used, bool asAddress)
 {
     const NumberReading reading = ReadNumber(text);
     char value[24];
     std::snprintf(value, sizeof value, asAddress ? "0x%llx" : "%lld",
                   asAddress ? static_cast<unsigned long long>(used) : static_cast<long long>(used));
     if (text[0] != '\0' && !reading.hasDigits) {
-        std::fprintf(stderr, "riduru: warning: option %c: '%s' has no digits; %s is used\n", option, text, value);
+        Say(out, "riduru: warning: option %c: '%s' has no digits; %s is used\n", option, text, value);
         return;
     }
     if (!reading.rest.empty()) {
         const std::string rest(reading.rest);
-        std::fprintf(stderr, "riduru: warning: option %c: '%s' is ignored after the number in '%s'; %s is used\n",
-                     option, rest.c_str(), text, value);
+        Say(out, "riduru: warning: option %c: '%s' is ignored after the number in '%s'; %s is used\n", option,
+            rest.c_str(), text, value);
     }
     if (reading.value != used) {
-        std::fprintf(stderr, "riduru: warning: option %c: '%s' is out of range; %s is used\n", option, text, value);
+        Say(out, "riduru: warning: option %c: '%s' is out of range; %s is used\n", option, text, value);
     }
 }
 
-void SetBase(const char* argument)
+bool SetBase(Settings& settings, const MessageStreams& messages, const char* argument)
 {
     settings.baseAddress = ParseAddress(argument);
-    WarnIfMisread('b', argument, settings.baseAddress, true);
+    WarnIfMisread(messages.warnings, 'b', argument, settings.baseAddress, true);
+    return true;
 }
 
-void SetStart(const char* argument)
+bool SetStart(Settings& settings, const MessageStreams& messages, const char* argument)
 {
     settings.startOffset = ParseNumber(argument);
-    WarnIfMisread('S', argument, settings.startOffset, false);
+    WarnIfMisread(messages.warnings, 'S', argument, settings.startOffset, false);
+    return true;
 }
 
-void SetEnd(const char* argument)
+bool SetEnd(Settings& settings, const MessageStreams& messages, const char* argument)
 {
     settings.endOffset = ParseNumber(argument);
-    WarnIfMisread('E', argument, settings.endOffset, false);
+    WarnIfMisread(messages.warnings, 'E', argument, settings.endOffset, false);
+    return true;
 }
 
 }  // namespace
@@ -137,11 +165,21 @@ const std::array<OptionEntry, 10> kOptions{{
     {"b", "<baseAddress>", "Set base address 0x for hex (optional)", nullptr, SetBase},
     {"S", "<offset>", "Set start offset in file (optional)", nullptr, SetStart},
     {"E", "<offset>", "Set end offset in file (optional)", nullptr, SetEnd},
-    {"L", "", "List cores available", PrintCoreList, nullptr},
+    {"L", "", "List cores available", ShowCoreList, nullptr},
     {"H", "", "Hunt for possible code offsets", SetHunt, nullptr},
     {"O", "", "Offset at start of line", SetOffsetFirst, nullptr},
-    {"h", "", "Show this help", PrintHelp, nullptr},
+    {"h", "", "Show this help", ShowHelp, nullptr},
 }};
+
+bool IsMachineFormat(VEDURIZEDUDIVOZIVO::ListingFormat format)
+{
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.format == format) {
+            return entry.machine;
+        }
+    }
+    return false;
+}
 
 NumberReading ReadNumber(const char* text)
 {
@@ -188,19 +226,26 @@ struct LongOptionEntry {
     std::string_view placeholder;  // the values it knows, such as "big|little"
     std::string_view description;
     // The value given (empty for a flag); false when it is not one it knows.
-    bool (*handler)(std::string_view value);
+    bool (*handler)(Settings& settings, const MessageStreams& messages, std::string_view value);
+    bool finishes;  // it says everything there is to say: parsing stops, exit status 0
 };
 
-bool ShowLongHelp(std::string_view);
-bool ShowVersion(std::string_view);
+bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view);
 
-bool SetComplete(std::string_view)
+bool ShowVersion(Settings&, const MessageStreams& messages, std::string_view)
+{
+    Say(messages.classic, "Riduru Disassembler V%02d.%02d.%02d  Lib V%s\n", 0, 0, 4,
+        VEDURIZEDUDIVOZIVO::LibraryVersion().c_str());
+    return true;
+}
+
+bool SetComplete(Settings& settings, const MessageStreams&, std::string_view)
 {
     settings.complete = true;
     return true;
 }
 
-bool SetEndian(std::string_view value)
+bool SetEndian(Settings& settings, const MessageStreams&, std::string_view value)
 {
     if (value != "big" && value != "little") {
         return false;
@@ -209,59 +254,51 @@ bool SetEndian(std::string_view value)
     return true;
 }
 
-bool SetFormat(std::string_view value)
+bool SetFormat(Settings& settings, const MessageStreams&, std::string_view value)
 {
-    if (value != "text" && value != "jsonl") {
-        return false;
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.name == value) {
+            settings.format = entry.format;
+            return true;
+        }
     }
-    settings.jsonLines = value == "jsonl";
-    return true;
+    return false;
 }
 
-bool SetRegions(std::string_view)
+bool SetRegions(Settings& settings, const MessageStreams&, std::string_view)
 {
     settings.regions = true;
     return true;
 }
 
 constexpr std::array<LongOptionEntry, 6> kLongOptions{{
-    {"help", "", "Show this help and stop", ShowLongHelp},
-    {"version", "", "Show the version and stop", ShowVersion},
-    {"complete", "", "R3000: decode every MIPS I instruction", SetComplete},
-    {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian},
-    {"format", "text|jsonl", "The listing as text (default) or as one JSON object a line", SetFormat},
-    {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions},
+    {"help", "", "Show this help and stop", ShowLongHelp, true},
+    {"version", "", "Show the version and stop", ShowVersion, true},
+    {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
+    {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian, false},
+    {"format", "text|jsonl", "The listing as text (default) or as one JSON object a line", SetFormat, false},
+    {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions, false},
 }};
 
-bool finished = false;  // --help or --version was met
-
-bool ShowLongHelp(std::string_view)
+bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view)
 {
-    PrintHelp();
-    std::printf("Long options:\n");
+    PrintHelp(messages.classic);
+    Say(messages.classic, "Long options:\n");
     for (const LongOptionEntry& option : kLongOptions) {
         const std::string name(option.name);
         const std::string placeholder(option.placeholder);
         const std::string description(option.description);
-        std::printf("\t--%s%s%s\t\t\t%s\n", name.c_str(), placeholder.empty() ? "" : "=", placeholder.c_str(),
-                    description.c_str());
+        Say(messages.classic, "\t--%s%s%s\t\t\t%s\n", name.c_str(), placeholder.empty() ? "" : "=",
+            placeholder.c_str(), description.c_str());
     }
-    finished = true;
-    return true;
-}
-
-bool ShowVersion(std::string_view)
-{
-    std::printf("Riduru Disassembler V%02d.%02d.%02d  Lib V%s\n", 0, 0, 4,
-                VEDURIZEDUDIVOZIVO::LibraryVersion().c_str());
-    finished = true;
     return true;
 }
 
 // Handles the long option at argv[index]; index moves past a value taken
 // from the next argument. Returns how parsing ends, or nothing when it goes
 // on with the next argument.
-std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, int& index)
+std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, int& index, ParseResult& result,
+                                            const MessageStreams& messages)
 {
     const std::string_view argument(argv[index] + 2);
     const std::size_t equals = argument.find('=');
@@ -273,7 +310,8 @@ std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, i
         }
     }
     if (option == nullptr) {
-        std::printf("ERROR: Unrecognised command: %s", argv[index]);
+        Say(messages.classic, "ERROR: Unrecognised command: %s%s", argv[index], LineEnd(messages));
+        result.complained = true;
         return ParseOutcome::Run;
     }
     const std::string optionName(name);
@@ -281,7 +319,7 @@ std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, i
     std::string_view value;
     if (option->placeholder.empty()) {
         if (equals != std::string_view::npos) {
-            std::fprintf(stderr, "riduru: option --%s takes no value\n", optionName.c_str());
+            Say(messages.warnings, "riduru: option --%s takes no value\n", optionName.c_str());
             return ParseOutcome::Failed;
         }
     } else if (equals != std::string_view::npos) {
@@ -289,101 +327,122 @@ std::optional<ParseOutcome> ParseLongOption(int argc, const char* const* argv, i
     } else if (index + 1 < argc) {
         value = argv[++index];
     } else {
-        std::fprintf(stderr, "riduru: option --%s needs a value: %s\n", optionName.c_str(), values.c_str());
+        Say(messages.warnings, "riduru: option --%s needs a value: %s\n", optionName.c_str(), values.c_str());
         return ParseOutcome::Failed;
     }
-    if (!option->handler(value)) {
+    if (!option->handler(result.settings, messages, value)) {
         const std::string given(value);
-        std::fprintf(stderr, "riduru: option --%s does not know the value '%s': %s\n", optionName.c_str(),
-                     given.c_str(), values.c_str());
+        Say(messages.warnings, "riduru: option --%s does not know the value '%s': %s\n", optionName.c_str(),
+            given.c_str(), values.c_str());
         return ParseOutcome::Failed;
     }
-    if (finished) {
+    if (option->finishes) {
         return ParseOutcome::Finished;
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-ParseOutcome ParseArguments(int argc, const char* const* argv)
+// The parse itself. With wholeLine it goes on past every place where parsing
+// stops, and notes whether any argument asks for a machine format.
+ParseResult Parse(int argc, const char* const* argv, const MessageStreams& messages, bool wholeLine,
+                  bool* asksForMachineFormat)
 {
-    finished = false;
+    ParseResult result;
     for (int index = 1; index < argc; ++index) {
         const char* argument = argv[index];
+        std::optional<ParseOutcome> ends;
         if (argument[0] == '-' && argument[1] == '-') {
-            if (const auto outcome = ParseLongOption(argc, argv, index)) {
-                return *outcome;
+            ends = ParseLongOption(argc, argv, index, result, messages);
+            if (asksForMachineFormat != nullptr && IsMachineFormat(result.settings.format)) {
+                *asksForMachineFormat = true;
             }
-            continue;
-        }
-        const OptionEntry* option = nullptr;
-        for (const OptionEntry& entry : kOptions) {
-            if (argument[0] != '\0' && entry.letter[0] == argument[0]) {
-                option = &entry;
-                break;
+        } else {
+            const OptionEntry* option = nullptr;
+            for (const OptionEntry& entry : kOptions) {
+                if (argument[0] != '\0' && entry.letter[0] == argument[0]) {
+                    option = &entry;
+                    break;
+                }
+            }
+            if (option == nullptr) {
+                Say(messages.classic, "ERROR: Unrecognised command: %s%s", argument, LineEnd(messages));
+                result.complained = true;
+                ends = ParseOutcome::Run;
+            } else if (option->placeholder[0] == '\0') {
+                option->flagHandler(result.settings, messages);
+            } else if (index + 1 >= argc) {
+                Say(messages.classic, "ERROR: Missing option data for %s\n", argument);
+                result.complained = true;
+                ends = ParseOutcome::Run;
+            } else if (!option->valueHandler(result.settings, messages, argv[++index])) {
+                result.complained = true;
             }
         }
-        if (option == nullptr) {
-            std::printf("ERROR: Unrecognised command: %s", argument);
-            return ParseOutcome::Run;
+        if (ends && !wholeLine) {
+            result.outcome = *ends;
+            return result;
         }
-        if (option->placeholder[0] == '\0') {
-            option->flagHandler();
-            continue;
-        }
-        if (index + 1 >= argc) {
-            std::printf("ERROR: Missing option data for %s\n", argument);
-            return ParseOutcome::Run;
-        }
-        option->valueHandler(argv[++index]);
     }
-    return ParseOutcome::Run;
+    return result;
 }
 
-bool ValidateSettings()
+}  // namespace
+
+ParseResult ParseArguments(int argc, const char* const* argv, const MessageStreams& messages)
+{
+    return Parse(argc, argv, messages, false, nullptr);
+}
+
+bool AsksForMachineFormat(int argc, const char* const* argv)
+{
+    bool asks = false;
+    Parse(argc, argv, MessageStreams::Silent(), true, &asks);
+    return asks;
+}
+
+bool ValidateSettings(const Settings& settings, const MessageStreams& messages)
 {
     if (settings.sourceFileName == nullptr || settings.coreId < 0) {
-        std::printf("INVALID CONFIGURATION\n");
-        std::printf("Must provide source file and select core\n\n");
+        Say(messages.classic, "INVALID CONFIGURATION\n");
+        Say(messages.classic, "Must provide source file and select core\n\n");
         return false;
     }
     if (settings.endOffset != 0 &&
         static_cast<std::uint32_t>(settings.endOffset) <= static_cast<std::uint32_t>(settings.startOffset)) {
-        std::printf("INVALID OFFSETS\n");
-        std::printf("End offset must be greater than start offset");
+        Say(messages.classic, "INVALID OFFSETS\n");
+        Say(messages.classic, "End offset must be greater than start offset%s", LineEnd(messages));
         return false;
     }
     return true;
 }
 
-void PrintBanner()
+void PrintBanner(std::FILE* out)
 {
-    std::printf("Riduru Disassembler\n");
-    std::printf("Copyright (C) 2026 The Riduru Disassembler developers\n");
-    std::printf("Distributed under the MIT License\n");
-    std::printf("V%02d.%02d.%02d  Lib V%s\n\n", 0, 0, 4, VEDURIZEDUDIVOZIVO::LibraryVersion().c_str());
+    Say(out, "Riduru Disassembler\n");
+    Say(out, "Copyright (C) 2026 The Riduru Disassembler developers\n");
+    Say(out, "Distributed under the MIT License\n");
+    Say(out, "V%02d.%02d.%02d  Lib V%s\n\n", 0, 0, 4, VEDURIZEDUDIVOZIVO::LibraryVersion().c_str());
 }
 
-void PrintHelp()
+void PrintHelp(std::FILE* out)
 {
-    PrintBanner();
-    std::printf("Options:\n");
+    PrintBanner(out);
+    Say(out, "Options:\n");
     for (const OptionEntry& option : kOptions) {
-        std::printf("\t%s %s\t\t\t%s\n", option.letter, option.placeholder, option.description);
+        Say(out, "\t%s %s\t\t\t%s\n", option.letter, option.placeholder, option.description);
     }
 }
 
-void PrintCoreList()
+void PrintCoreList(std::FILE* out)
 {
-    PrintBanner();
-    std::printf("Available Cores:\n");
-    std::printf("\tName\tDescription\n");
-    std::printf("\t----\t-----------\n");
+    PrintBanner(out);
+    Say(out, "Available Cores:\n");
+    Say(out, "\tName\tDescription\n");
+    Say(out, "\t----\t-----------\n");
     for (const auto& core : VEDURIZEDUDIVOZIVO::kCores) {
         const std::string name(core.name);
         const std::string description(core.description);
-        std::printf("\t%s\t%s\n", name.c_str(), description.c_str());
+        Say(out, "\t%s\t%s\n", name.c_str(), description.c_str());
     }
 }
 

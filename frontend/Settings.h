@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
+
+#include "syntax/Syntax.h"
 
 namespace riduru {
 
-// What the command line asked for. One process-wide record, filled while the
-// arguments are parsed and read by the run driver afterwards.
+// What the command line asked for, filled while the arguments are parsed and
+// read by the run driver afterwards.
 struct Settings {
     const char* sourceFileName = nullptr;  // the argument text itself
     const char* outputFileName = nullptr;  // the argument text itself
@@ -21,23 +24,49 @@ struct Settings {
     // Long options: what goes beyond the classic command line.
     bool complete = false;      // --complete
     bool littleEndian = false;  // --endian=little
-    bool jsonLines = false;     // --format=jsonl
+    VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text;  // --format
     bool regions = false;       // --regions
+
+    bool operator==(const Settings&) const = default;
 };
 
-extern Settings settings;
+// A value of --format. A machine format is read by programs: in a run that
+// asks for one, standard output carries nothing else.
+struct FormatEntry {
+    std::string_view name;
+    VEDURIZEDUDIVOZIVO::ListingFormat format;
+    bool machine;
+};
 
-// Back to the values a process starts with.
-void ResetSettings();
+inline constexpr std::array<FormatEntry, 2> kFormats{{
+    {"text", VEDURIZEDUDIVOZIVO::ListingFormat::Text, false},
+    {"jsonl", VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines, true},
+}};
+
+bool IsMachineFormat(VEDURIZEDUDIVOZIVO::ListingFormat format);
+
+// Where the command line's messages go; a null stream takes nothing.
+struct MessageStreams {
+    std::FILE* classic = stdout;   // banner, help, core list and the classic error messages
+    std::FILE* warnings = stderr;  // numbers misread, long options refused
+    bool endLines = false;         // end the classic messages that have no line feed with one
+
+    static MessageStreams Classic() { return {}; }
+    // A run in a machine format: standard output keeps to the listing.
+    static MessageStreams Machine() { return {stderr, stderr, true}; }
+    // A parse that only looks at what the arguments ask for.
+    static MessageStreams Silent() { return {nullptr, nullptr, false}; }
+};
 
 // One command-line option: a single letter, written without a dash. An option
-// takes a value exactly when its placeholder is not empty.
+// takes a value exactly when its placeholder is not empty. A value handler
+// returns false when it printed one of the classic error messages.
 struct OptionEntry {
     const char* letter;
     const char* placeholder;
     const char* description;
-    void (*flagHandler)();
-    void (*valueHandler)(const char* argument);
+    void (*flagHandler)(Settings& settings, const MessageStreams& messages);
+    bool (*valueHandler)(Settings& settings, const MessageStreams& messages, const char* argument);
 };
 
 extern const std::array<OptionEntry, 10> kOptions;
@@ -49,14 +78,26 @@ enum class ParseOutcome {
     Failed,   // a long option was wrong; its message is on standard error: exit status 1
 };
 
-// Walks argv[1] .. argv[argc - 1], filling settings; banner, help and core
-// list are printed at the moment h or L is met. Classic messages go to
-// standard output. Where an option is expected, an argument that begins
-// with "--" is a long option: --name, --name=value or --name value.
-ParseOutcome ParseArguments(int argc, const char* const* argv);
+struct ParseResult {
+    Settings settings;
+    ParseOutcome outcome = ParseOutcome::Run;
+    // One of the classic error messages was printed: an unrecognised command,
+    // an option without its data, an unknown core.
+    bool complained = false;
+};
+
+// Walks argv[1] .. argv[argc - 1], filling the settings; banner, help and core
+// list are printed at the moment h or L is met. Where an option is expected,
+// an argument that begins with "--" is a long option: --name, --name=value or
+// --name value.
+ParseResult ParseArguments(int argc, const char* const* argv, const MessageStreams& messages = {});
+
+// Whether any argument, read as ParseArguments reads it but on past the places
+// where parsing stops, asks for a machine format. Prints nothing.
+bool AsksForMachineFormat(int argc, const char* const* argv);
 
 // True when a run may go ahead; prints its own message otherwise.
-bool ValidateSettings();
+bool ValidateSettings(const Settings& settings, const MessageStreams& messages = {});
 
 // A number as typed: decimal, or hexadecimal when the first or second
 // character is a lower-case x. Trailing characters are ignored, no digits
@@ -76,8 +117,9 @@ struct NumberReading {
 };
 NumberReading ReadNumber(const char* text);
 
-void PrintBanner();
-void PrintHelp();
-void PrintCoreList();
+// Each prints to out, and nothing when out is null.
+void PrintBanner(std::FILE* out = stdout);
+void PrintHelp(std::FILE* out = stdout);
+void PrintCoreList(std::FILE* out = stdout);
 
 }  // namespace riduru

@@ -29,6 +29,7 @@ std::string SystemError(int error)
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr const char* kPseudoFiles = " (as for files under /proc and /sys)";
 
 }  // namespace
 
@@ -103,6 +104,12 @@ bool SourceFile::IsSameFile(const char* path) const
     return ::stat(path, &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
+bool SourceFile::IsOpenAs(int descriptor) const
+{
+    struct stat info{};
+    return ::fstat(descriptor, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
 SourceBytes SourceFile::Read(std::int64_t from, std::int64_t to) const
 {
     from = std::max<std::int64_t>(from, 0);
@@ -117,21 +124,22 @@ SourceBytes SourceFile::Read(std::int64_t from, std::int64_t to) const
         throw RunError("not enough memory to load source file " + Quoted(fileName) + " (" +
                        std::to_string(count) + " bytes)");
     }
-    const auto changed = [this] {
-        return RunError("source file " + Quoted(fileName) + " changed while it was read: it no longer holds the " +
-                        std::to_string(size) + " bytes its size says");
-    };
+    const std::string sizeSays = "the " + std::to_string(size) + " bytes its size says";
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd, bytes->Data() + done, count - done, static_cast<off_t>(from) + static_cast<off_t>(done));
+        const off_t at = static_cast<off_t>(from) + static_cast<off_t>(done);
+        const ssize_t got = ::pread(fd, bytes->Data() + done, count - done, at);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            throw RunError("cannot read source file " + Quoted(fileName) + ": " + SystemError(errno));
+            throw RunError("cannot read source file " + Quoted(fileName) + " at byte " + std::to_string(at) + ": " +
+                           SystemError(errno));
         }
         if (got == 0) {
-            throw changed();
+            throw RunError("source file " + Quoted(fileName) + " ends at byte " + std::to_string(at) + ", short of " +
+                           sizeSays + ": it shrank while it was read, or its size says nothing of its contents" +
+                           kPseudoFiles);
         }
         done += static_cast<std::size_t>(got);
     }
@@ -142,8 +150,13 @@ SourceBytes SourceFile::Read(std::int64_t from, std::int64_t to) const
     do {
         got = ::pread(fd, &beyond, 1, static_cast<off_t>(size));
     } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        throw RunError("cannot read source file " + Quoted(fileName) + " past " + sizeSays + ": " +
+                       SystemError(errno));
+    }
     if (got > 0) {
-        throw changed();
+        throw RunError("source file " + Quoted(fileName) + " holds more than " + sizeSays +
+                       ": it grew while it was read, or its size says nothing of its contents" + kPseudoFiles);
     }
     return std::move(*bytes);
 }

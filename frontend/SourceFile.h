@@ -46,10 +46,12 @@ public:
     std::int64_t Size() const { return size; }
     // Whether path names this very file, through any name or link.
     bool IsSameFile(const char* path) const;
+    // Whether the open descriptor fd is this very file.
+    bool IsOpenAs(int fd) const;
 
     // The bytes [from, to), to within the size. A file that holds more than
     // its reported size (files under /proc, a file growing while read) or
-    // less is refused as changed. Throws RunError.
+    // less, or that cannot be read past its size, is refused. Throws RunError.
     SourceBytes Read(std::int64_t from, std::int64_t to) const;
 
 private:

@@ -1,5 +1,5 @@
 // Argument vectors made of the input's NUL-separated pieces, through the
-// parser and the check, and ParseNumber on its own.
+// parser and the check, silently and aloud, and ParseNumber on its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Banner, help and messages go to standard output; the fuzzer has no use for them.
+    // Banner, help and classic messages go to standard output; the fuzzer has no use for them.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         std::abort();
     }
@@ -43,11 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     argv.push_back(nullptr);
 
-    riduru::ResetSettings();
-    riduru::ParseArguments(static_cast<int>(pieces.size()), argv.data());
-    const bool valid = riduru::ValidateSettings();
-    if (valid && (riduru::settings.sourceFileName == nullptr || riduru::settings.coreId < 0 ||
-                  riduru::settings.coreId > 2)) {
+    const int argc = static_cast<int>(pieces.size());
+    const riduru::ParseResult parsed = riduru::ParseArguments(argc, argv.data());
+    const riduru::Settings& settings = parsed.settings;
+    const bool valid = riduru::ValidateSettings(settings);
+    if (valid && (settings.sourceFileName == nullptr || settings.coreId < 0 || settings.coreId > 2)) {
+        std::abort();
+    }
+    // The silent parse reads the same; a format that the parse ends with is
+    // one the run knows it was asked for before anything was printed.
+    const riduru::ParseResult silent = riduru::ParseArguments(argc, argv.data(), riduru::MessageStreams::Silent());
+    if (!(silent.settings == settings) || silent.outcome != parsed.outcome || silent.complained != parsed.complained) {
+        std::abort();
+    }
+    if (riduru::IsMachineFormat(settings.format) && !riduru::AsksForMachineFormat(argc, argv.data())) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,6 @@
 // Whole runs on arbitrary images and offsets. The first 14 bytes choose the
-// run; the rest is the image. The listing must keep its shape whatever comes.
+// run; the rest is the image. The listing must keep its shape whatever comes,
+// and be the same text when its second pass runs on several threads.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     given.huntMode = (data[1] & 1) != 0;
     given.regions = given.huntMode && given.coreId != 0 && (data[1] & 0x10) != 0;
     given.offsetInComment = (data[1] & 2) == 0;
-    given.jsonLines = (data[1] & 0x20) != 0;
+    given.format = (data[1] & 0x20) != 0 ? ListingFormat::JsonLines : ListingFormat::Text;
     given.baseAddress = Take32(data + 2);
     // Offsets mostly small so they land inside the image, sometimes anything.
     const auto startRaw = static_cast<std::int32_t>(Take32(data + 6));
@@ -183,7 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const ListingRequest request = riduru::MakeListingRequest(given);
     const std::string first = Run(config, request.kind, request.format);
-    const std::string second = Run(config, request.kind, request.format);
-    Check(first == second, "the same input gives the same text");
+    if ((data[1] & 0x40) == 0) {
+        Check(Run(config, request.kind, request.format) == first, "the same input gives the same text");
+        return 0;
+    }
+    // Pass 2 on several threads, in pieces of a few lines: the same text as on one.
+    constexpr std::size_t kPieceLines[] = {1, 3, 16, 64};
+    ListingRequest threaded = request;
+    threaded.threads = 2 + (data[1] >> 7);
+    threaded.pieceLines = kPieceLines[data[0] >> 6];
+    StringSink sink;
+    WriteListing(config, threaded, sink);
+    Check(sink.text == first, "several threads write the text of one");
     return 0;
 }

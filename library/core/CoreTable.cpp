@@ -25,7 +25,8 @@ private:
 const std::array<CoreEntry, 3> kCores{{
     {"R3000", "MIPS R3000", 0, Family::Mips, R3000::kStep, R3000::kStep - 1, true, false,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<R3000>(config); },
-     [](const RunConfig& config, HuntKind) -> std::unique_ptr<Hunter> { return std::make_unique<NoHunter>(config); }},
+     [](const RunConfig& config, HuntKind) -> std::unique_ptr<Hunter> { return std::make_unique<NoHunter>(config); },
+     false},
     // A MOVEI at the end takes five bytes more; a hunted JR, the NOP behind it.
     {"JRISCG", "Atari Jaguar GPU RISC", 1, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, true); },

@@ -28,6 +28,7 @@ struct CoreEntry {
     bool findsRegions;             // hunt can report regions of code
     std::unique_ptr<Decoder> (*create)(const RunConfig& config);
     std::unique_ptr<Hunter> (*createHunter)(const RunConfig& config, HuntKind kind);
+    bool huntReadsImage = true;    // false: the hunt lists one fixed line, from no byte of the file
 };
 
 extern const std::array<CoreEntry, 3> kCores;

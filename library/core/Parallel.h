@@ -32,6 +32,8 @@ std::vector<std::jthread> StartThreads(std::size_t count, const Body& body)
             threads.emplace_back(body);
         } catch (const std::system_error&) {
             break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     return threads;

@@ -19,8 +19,11 @@ struct ListingRequest {
     RunKind kind = RunKind::Disassemble;
     ListingFormat format = ListingFormat::Text;
     SyntaxOptions syntax;
-    unsigned threads = 0;             // 0: one per core
-    std::size_t pieceLines = 16384;   // lines of a piece of pass 2
+    unsigned threads = 0;  // 0: one per core
+    // Lines of one piece of pass 2: about a megabyte of text, small enough that
+    // a few pieces in flight stay cheap, large enough that handing them between
+    // threads costs nothing. Tests and fuzzers ask for tiny pieces.
+    std::size_t pieceLines = 16384;
     // Sees every line as it is written; a run with an observer stays on one
     // thread, so the lines come in order.
     std::function<void(const ListingLine&)> observer;

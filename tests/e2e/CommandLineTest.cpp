@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -391,4 +392,109 @@ TEST_F(CommandLine, LabelsStandOnTheAddressesShown)
         }
     }
     EXPECT_EQ(labelAt.count("bfc00000"), 0u);
+}
+
+TEST_F(CommandLine, AMachineFormatKeepsStandardOutputToItself)
+{
+    const std::string json = Run({"s", "code.bin", "c", "R3000", "--format=jsonl"}).out;
+    ASSERT_EQ(json.front(), '{');
+    const std::string help = Run({"h", "s", "code.bin", "c", "R3000", "o", "/dev/null"}).out;
+    const std::string cores = Run({"L", "s", "code.bin", "c", "R3000", "o", "/dev/null"}).out;
+    const std::string invalid = kInvalidConfiguration;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        // What the classic program says and goes on after stops the run.
+        {{"s", "code.bin", "c", "R3000", "--format=jsonl", "--bogus"}, 1, "", "ERROR: Unrecognised command: --bogus\n"},
+        {{"s", "code.bin", "c", "R3000", "--bogus", "--format=jsonl"}, 1, "", "ERROR: Unrecognised command: --bogus\n"},
+        {{"--format=jsonl", "s", "code.bin", "c", "R3000", "Z", "c", "junk"}, 1, "", "ERROR: Unrecognised command: Z\n"},
+        {{"s", "code.bin", "c", "JRISC", "--format", "jsonl"}, 1, "", "ERROR: Unknown core 'JRISC'\n" + invalid},
+        {{"s", "code.bin", "c", "Z", "c", "R3000", "--format=jsonl"}, 1, "", "ERROR: Unknown core 'Z'\n"},
+        {{"--format=jsonl", "s", "code.bin", "c"}, 1, "", "ERROR: Missing option data for c\n" + invalid},
+        {{"--format=jsonl", "s", "code.bin", "c", "R3000", "S", "8", "E", "8"}, 1, "",
+         "INVALID OFFSETS\nEnd offset must be greater than start offset\n"},
+        {{"--format=jsonl", "s", "code.bin"}, 1, "", invalid},
+        {{"--format=jsonl", "h"}, 1, "", help + invalid},
+        // Banner, help, core list and version are no failure.
+        {{"h", "s", "code.bin", "c", "R3000", "--format=jsonl"}, 0, json, help},
+        {{"L", "s", "code.bin", "c", "R3000", "--format=jsonl"}, 0, json, cores},
+        {{"--format=jsonl", "--version"}, 0, "", "Riduru Disassembler V00.00.04  Lib V00.00.10\n"},
+        {{"s", "code.bin", "c", "R3000", "--format=jsonl", "S", "0ab"},
+         0, json, "riduru: warning: option S: 'ab' is ignored after the number in '0ab'; 0 is used\n"},
+        // A later --format=text does not undo it.
+        {{"--format=jsonl", "s", "code.bin", "c", "R3000", "--format=text", "--bogus"}, 1, "",
+         "ERROR: Unrecognised command: --bogus\n"},
+        // Nor does an output file.
+        {{"s", "code.bin", "c", "R3000", "o", "out.jsonl", "--format=jsonl", "c", "Z"}, 1, "",
+         "ERROR: Unknown core 'Z'\n" + invalid},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        const std::string where = c.args.back();
+        EXPECT_EQ(outcome.status, c.status) << where;
+        EXPECT_EQ(outcome.out, c.out) << where;
+        EXPECT_EQ(outcome.err, c.err) << where << ": " << Visible(outcome.err);
+    }
+    const Outcome longHelp = Run({"--format=jsonl", "--help"});
+    EXPECT_EQ(longHelp.status, 0);
+    EXPECT_EQ(longHelp.out, "");
+    EXPECT_EQ(longHelp.err, Run({"--help"}).out);
+    ExpectOnlyInputs();
+
+    // Without a machine format, the classic command line is as it was.
+    const Outcome classic = Run({"s", "code.bin", "c", "R3000", "--bogus"});
+    EXPECT_EQ(classic.status, 0);
+    EXPECT_EQ(classic.out, "ERROR: Unrecognised command: --bogus" + Run({"s", "code.bin", "c", "R3000"}).out);
+    EXPECT_EQ(classic.err, "");
+}
+
+TEST_F(CommandLine, JsonFieldsOfEveryKindOfLine)
+{
+    const auto samples = fs::path(RIDURU_SOURCE_DIR) / "samples";
+    const std::string boot = (samples / "r3000-boot.bin").string();
+    const std::string cart = (samples / "jaguar-cart.bin").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys;  // the keys of the lines, in order, each way they come
+    };
+    const std::string listed = "offset,address,bytes,label,mnemonic,operands,comment";
+    const std::vector<Case> cases = {
+        {{"s", boot, "c", "R3000"}, listed + ";" + listed + ",target"},
+        {{"s", cart, "c", "JRISCG"}, listed + ";" + listed + ",target"},
+        {{"s", cart, "c", "JRISCG", "H"}, "offset,address,bytes,mnemonic,operands,comment"},
+        // The R3000 hunt's one line stands for no byte of the file.
+        {{"s", boot, "c", "R3000", "H"}, "offset,address,mnemonic,operands,comment"},
+        {{"s", cart, "c", "JRISCD", "H", "--regions"}, "start,end,variant,confidence"},
+    };
+    std::string expected;
+    std::string files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> args = cases[i].args;
+        args.push_back("--format=jsonl");
+        const std::string file = "lines" + std::to_string(i) + ".jsonl";
+        EXPECT_EQ(RunRiduru(args, dir, (dir / file).string()).status, 0);
+        files += " " + file;
+        expected += cases[i].keys + "\n";
+    }
+    if (std::system("python3 -c '' 2> /dev/null") != 0) {
+        GTEST_SKIP() << "no python3 to read JSON";
+    }
+    // The distinct key lists of each file's lines; a target and a variant
+    // must be as documented.
+    WriteFile(dir / "read.py", std::string("import json, sys\n"
+                                           "for name in sys.argv[1:]:\n"
+                                           "    keys = set()\n"
+                                           "    for line in open(name):\n"
+                                           "        o = json.loads(line)\n"
+                                           "        keys.add(','.join(o))\n"
+                                           "        if 'target' in o: assert list(o['target']) == ['label', 'address'], o\n"
+                                           "        if 'variant' in o: assert o['variant'] in ('GPU', 'DSP', 'either'), o\n"
+                                           "    print(';'.join(sorted(keys)))\n"));
+    const std::string command = "cd '" + dir.string() + "' && python3 read.py" + files + " > keys.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "keys.txt"), expected);
 }

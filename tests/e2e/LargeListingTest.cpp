@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,6 @@ TEST(LargeListing, AnyNumberOfThreadsWritesTheSameText)
     for (const unsigned threads : {1u, 2u, 5u}) {
         VEDURIZEDUDIVOZIVO::ListingRequest request;
         request.threads = threads;
-        request.pieceLines = threads == 5 ? 777 : request.pieceLines;
         VEDURIZEDUDIVOZIVO::StringSink sink;
         VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
         if (first.empty()) {
@@ -76,4 +76,25 @@ TEST(LargeListing, AnyNumberOfThreadsWritesTheSameText)
         EXPECT_EQ(sink.text.size(), first.size()) << threads << " threads";
         EXPECT_TRUE(sink.text == first) << threads << " threads";
     }
+}
+
+TEST(LargeListing, TinyPiecesOnSeveralThreadsWriteTheSameText)
+{
+    const auto image = riduru_bench::JaguarImage(1 << 16);
+    const auto config = VEDURIZEDUDIVOZIVO::RunConfig::ForImage(image, 1, 2, 0, 0xF03000u);
+    std::string first;
+    for (const auto& [threads, pieceLines] : {std::pair{1u, std::size_t{16384}}, std::pair{2u, std::size_t{1}},
+                                              std::pair{3u, std::size_t{7}}, std::pair{8u, std::size_t{100}}}) {
+        VEDURIZEDUDIVOZIVO::ListingRequest request;
+        request.threads = threads;
+        request.pieceLines = pieceLines;
+        request.format = VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines;
+        VEDURIZEDUDIVOZIVO::StringSink sink;
+        VEDURIZEDUDIVOZIVO::WriteListing(config, request, sink);
+        if (first.empty()) {
+            first = sink.text;
+        }
+        EXPECT_TRUE(sink.text == first) << threads << " threads, pieces of " << pieceLines;
+    }
+    EXPECT_FALSE(first.empty());
 }

@@ -48,17 +48,18 @@ namespace {
 struct Parsed {
     std::string printed;
     bool valid = false;
+    Settings settings;
 };
 
 Parsed Parse(std::vector<const char*> args)
 {
-    ResetSettings();
     args.insert(args.begin(), "riduru");
     testing::internal::CaptureStdout();
-    ParseArguments(static_cast<int>(args.size()), args.data());
+    const ParseResult result = ParseArguments(static_cast<int>(args.size()), args.data());
     Parsed parsed;
-    parsed.valid = ValidateSettings();
+    parsed.valid = ValidateSettings(result.settings);
     parsed.printed = testing::internal::GetCapturedStdout();
+    parsed.settings = result.settings;
     return parsed;
 }
 
@@ -73,6 +74,7 @@ TEST(ParseArguments, FillsSettingsFromEveryOption)
         Parse({"s", "in.bin", "o", "out.txt", "c", "JRISCD", "b", "0x200", "S", "16", "E", "0x40", "H", "O"});
     EXPECT_TRUE(parsed.valid);
     EXPECT_EQ(parsed.printed, "");
+    const Settings& settings = parsed.settings;
     EXPECT_STREQ(settings.sourceFileName, "in.bin");
     EXPECT_STREQ(settings.outputFileName, "out.txt");
     EXPECT_EQ(settings.coreId, 2);
@@ -87,8 +89,8 @@ TEST(ParseArguments, OnlyTheFirstCharacterSelectsAndLaterValuesWin)
 {
     const Parsed parsed = Parse({"source", "a.bin", "core", "R3000", "s", "b.bin"});
     EXPECT_TRUE(parsed.valid);
-    EXPECT_STREQ(settings.sourceFileName, "b.bin");
-    EXPECT_EQ(settings.coreId, 0);
+    EXPECT_STREQ(parsed.settings.sourceFileName, "b.bin");
+    EXPECT_EQ(parsed.settings.coreId, 0);
 }
 
 TEST(ParseArguments, MessagesAndValidation)
@@ -195,12 +197,13 @@ TEST(ParseArguments, LongOptions)
         {{"--version", "s", "a.bin"}, ParseOutcome::Finished, "Riduru Disassembler V00.00.04  Lib V00.00.10\n", ""},
     };
     for (const Case& c : cases) {
-        ResetSettings();
         std::vector<const char*> args = c.args;
         args.insert(args.begin(), "riduru");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const ParseOutcome outcome = ParseArguments(static_cast<int>(args.size()), args.data());
+        const ParseResult result = ParseArguments(static_cast<int>(args.size()), args.data());
+        const ParseOutcome outcome = result.outcome;
+        const Settings& settings = result.settings;
         const std::string printed = testing::internal::GetCapturedStdout();
         const std::string error = testing::internal::GetCapturedStderr();
         const std::string where = c.args.empty() ? "" : c.args.back();
@@ -209,25 +212,123 @@ TEST(ParseArguments, LongOptions)
         EXPECT_EQ(error, c.error) << where;
         EXPECT_EQ(settings.complete, c.complete) << where;
         EXPECT_EQ(settings.littleEndian, c.littleEndian) << where;
-        EXPECT_EQ(settings.jsonLines, c.jsonLines) << where;
+        EXPECT_EQ(settings.format == VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines, c.jsonLines) << where;
         EXPECT_EQ(settings.regions, c.regions) << where;
     }
-    ResetSettings();
     std::vector<const char*> args{"riduru", "s", "--complete", "c", "R3000"};
-    ParseArguments(static_cast<int>(args.size()), args.data());
-    EXPECT_STREQ(settings.sourceFileName, "--complete");
+    EXPECT_STREQ(ParseArguments(static_cast<int>(args.size()), args.data()).settings.sourceFileName, "--complete");
 }
 
 TEST(ParseArguments, LongHelpEndsWithTheLongOptions)
 {
-    ResetSettings();
     std::vector<const char*> args{"riduru", "s", "a.bin", "--help", "c", "R3000"};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ParseArguments(static_cast<int>(args.size()), args.data()), ParseOutcome::Finished);
+    const ParseResult result = ParseArguments(static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(result.outcome, ParseOutcome::Finished);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.find("Riduru Disassembler\n"), 0u);
     EXPECT_NE(printed.find("\th \t\t\tShow this help\nLong options:\n\t--help\t\t\t"), std::string::npos) << Visible(printed);
     EXPECT_NE(printed.find("\t--endian=big|little\t\t\t"), std::string::npos);
     EXPECT_EQ(printed.find("INVALID"), std::string::npos);
-    EXPECT_EQ(settings.coreId, -1) << "nothing after --help is parsed";
+    EXPECT_EQ(result.settings.coreId, -1) << "nothing after --help is parsed";
+}
+
+TEST(ParseArguments, EachParseStartsFromTheDefaults)
+{
+    std::vector<const char*> args{"riduru", "s", "a.bin", "c", "JRISCG", "H", "O", "--format=jsonl"};
+    EXPECT_NE(ParseArguments(static_cast<int>(args.size()), args.data()).settings, Settings{});
+    std::vector<const char*> none{"riduru", "s", "b.bin"};
+    Settings expected;
+    expected.sourceFileName = "b.bin";
+    EXPECT_EQ(ParseArguments(static_cast<int>(none.size()), none.data()).settings, expected);
+}
+
+TEST(ParseArguments, ComplaintsAndWhereMessagesGo)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool complained;
+        std::string machineMessages;  // standard error, when messages go where a machine format sends them
+    };
+    const std::vector<Case> cases = {
+        {{"s", "a.bin", "c", "R3000"}, false, ""},
+        {{"s", "a.bin", "c", "R3000", "--bogus", "--complete"}, true, "ERROR: Unrecognised command: --bogus\n"},
+        {{"s", "a.bin", "c", "R3000", "X"}, true, "ERROR: Unrecognised command: X\n"},
+        {{"s", "a.bin", "c"}, true, "ERROR: Missing option data for c\n"},
+        {{"s", "a.bin", "c", "Z", "c", "JRISCG"}, true, "ERROR: Unknown core 'Z'\n"},
+        {{"s", "a.bin", "S", "12ab"}, false,
+         "riduru: warning: option S: 'ab' is ignored after the number in '12ab'; 12 is used\n"},
+        {{"s", "a.bin", "c", "R3000", "--endian"}, false, "riduru: option --endian needs a value: big|little\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "riduru");
+        const int argc = static_cast<int>(args.size());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const ParseResult silent = ParseArguments(argc, args.data(), MessageStreams::Silent());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << Visible(c.machineMessages);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << Visible(c.machineMessages);
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const ParseResult machine = ParseArguments(argc, args.data(), MessageStreams::Machine());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.machineMessages);
+        EXPECT_EQ(machine.complained, c.complained) << Visible(c.machineMessages);
+        EXPECT_EQ(silent.complained, c.complained) << Visible(c.machineMessages);
+        EXPECT_EQ(silent.settings, machine.settings) << Visible(c.machineMessages);
+        EXPECT_EQ(silent.outcome, machine.outcome) << Visible(c.machineMessages);
+    }
+
+    // Validation, help and core list follow the same streams.
+    Settings offsets;
+    offsets.sourceFileName = "a.bin";
+    offsets.coreId = 0;
+    offsets.startOffset = 8;
+    offsets.endOffset = 8;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ValidateSettings(offsets, MessageStreams::Machine()));
+    EXPECT_FALSE(ValidateSettings(Settings{}, MessageStreams::Silent()));
+    PrintCoreList(nullptr);
+    PrintHelp(stderr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("INVALID OFFSETS\nEnd offset must be greater than start offset\nRiduru Disassembler\n"), 0u)
+        << Visible(printed);
+}
+
+TEST(ParseArguments, AnyArgumentThatAsksForAMachineFormatCounts)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool machine;
+    };
+    const std::vector<Case> cases = {
+        {{"s", "a.bin", "c", "R3000"}, false},
+        {{"s", "a.bin", "c", "R3000", "--format=text"}, false},
+        {{"s", "a.bin", "c", "R3000", "--format=jsonl"}, true},
+        {{"--format", "jsonl", "s", "a.bin"}, true},
+        // Past the places where parsing stops.
+        {{"s", "a.bin", "--bogus", "--format=jsonl"}, true},
+        {{"X", "--format=jsonl"}, true},
+        {{"--help", "--format=jsonl"}, true},
+        {{"--endian=middle", "--format=jsonl"}, true},
+        // Any of them, not only the last.
+        {{"--format=jsonl", "X", "--format=text"}, true},
+        // A value of an option is not an option.
+        {{"s", "a.bin", "o", "--format=jsonl"}, false},
+        {{"--format", "--format=jsonl"}, false},
+        {{"s", "a.bin", "--format"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "riduru");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(AsksForMachineFormat(static_cast<int>(args.size()), args.data()), c.machine) << c.args.back();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
 }

@@ -60,11 +60,11 @@ counter:
         .word   0
 )";
 
-using Symbol = std::tuple<std::uint32_t, std::string, std::uint32_t, bool>;
+using ElfSymbol = std::tuple<std::uint32_t, std::string, std::uint32_t, bool>;
 
-std::multiset<Symbol> Symbols(const Container& container)
+std::multiset<ElfSymbol> Symbols(const Container& container)
 {
-    std::multiset<Symbol> symbols;
+    std::multiset<ElfSymbol> symbols;
     for (const ContainerSymbol& symbol : container.symbols) {
         symbols.emplace(symbol.address, symbol.name, symbol.size, symbol.function);
     }
@@ -73,9 +73,9 @@ std::multiset<Symbol> Symbols(const Container& container)
 
 // readelf's symbol table, kept as the reader keeps it: functions, objects and
 // plain labels with a name and a section or an absolute value.
-std::multiset<Symbol> ReadelfSymbols(const std::string& listing)
+std::multiset<ElfSymbol> ReadelfSymbols(const std::string& listing)
 {
-    std::multiset<Symbol> symbols;
+    std::multiset<ElfSymbol> symbols;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
@@ -147,15 +147,15 @@ TEST(ElfToolchain, LinkedAndObjectFilesInBothByteOrdersMatchReadelfAndObjcopy)
 
         const auto symbolsOut = dir / "symbols.txt";
         ASSERT_TRUE(r3000_test::Run(Quoted(readelf->string()) + " --syms --wide " + Quoted(linked.string()), log, symbolsOut));
-        const std::multiset<Symbol> symbols = Symbols(elf);
+        const std::multiset<ElfSymbol> symbols = Symbols(elf);
         EXPECT_EQ(symbols, ReadelfSymbols(riduru_test::ReadFile(symbolsOut)));
-        for (const Symbol& expected : {Symbol{0x80001000, "reset", 8, true}, Symbol{0x80010000, "main", 16, true},
-                                       Symbol{0x80010010, "helper", 8, true}, Symbol{0x80010018, "spin", 0, false},
-                                       Symbol{0x80020000, "table", 8, false}, Symbol{0x80020008, "counter", 4, false}}) {
+        for (const ElfSymbol& expected : {ElfSymbol{0x80001000, "reset", 8, true}, ElfSymbol{0x80010000, "main", 16, true},
+                                       ElfSymbol{0x80010010, "helper", 8, true}, ElfSymbol{0x80010018, "spin", 0, false},
+                                       ElfSymbol{0x80020000, "table", 8, false}, ElfSymbol{0x80020008, "counter", 4, false}}) {
             EXPECT_EQ(symbols.count(expected), 1u) << std::get<1>(expected);
         }
         EXPECT_EQ(std::count_if(symbols.begin(), symbols.end(),
-                                [](const Symbol& s) { return std::get<1>(s) == "sample.s" || std::get<1>(s) == ".text"; }),
+                                [](const ElfSymbol& s) { return std::get<1>(s) == "sample.s" || std::get<1>(s) == ".text"; }),
                   0);
 
         // The object file: both code sections at address 0, in the file's
@@ -166,9 +166,9 @@ TEST(ElfToolchain, LinkedAndObjectFilesInBothByteOrdersMatchReadelfAndObjcopy)
         EXPECT_EQ(relocatable.sections[0].name, ".text");
         EXPECT_EQ(relocatable.sections[1].name, ".boot");
         EXPECT_EQ(relocatable.sections[1].address, 0u);
-        const std::multiset<Symbol> objectSymbols = Symbols(relocatable);
-        EXPECT_EQ(objectSymbols.count(Symbol{0x10, "helper", 8, true}), 1u);
-        EXPECT_EQ(objectSymbols.count(Symbol{0, "reset", 8, true}), 1u);
+        const std::multiset<ElfSymbol> objectSymbols = Symbols(relocatable);
+        EXPECT_EQ(objectSymbols.count(ElfSymbol{0x10, "helper", 8, true}), 1u);
+        EXPECT_EQ(objectSymbols.count(ElfSymbol{0, "reset", 8, true}), 1u);
     }
     std::filesystem::remove_all(dir);
 }

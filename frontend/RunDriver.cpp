@@ -10,6 +10,7 @@
 #include "OutputFile.h"
 #include "Settings.h"
 #include "SourceFile.h"
+#include "SourceInput.h"
 
 namespace riduru {
 
@@ -53,7 +54,90 @@ std::string ListingText(const RunConfig& config, RunKind kind)
     return sink.text;
 }
 
+// An executable's header and sections as lines of their own: in JSON lines
+// objects of their own kinds; in the text listing a line before each
+// section, the header on standard error.
+std::string JsonText(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string InputName(VEDURIZEDUDIVOZIVO::InputKind kind)
+{
+    return kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "psx-exe" : "elf";
+}
+
 }  // namespace
+
+void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::SymbolTable* names,
+                   const ListingRequest& request, VEDURIZEDUDIVOZIVO::OutputSink& output)
+{
+    const bool json = given.format == ListingFormat::JsonLines;
+    const bool text = given.format == ListingFormat::Text;
+    if (given.format == ListingFormat::Asm && input.sections.size() > 1) {
+        std::string sections;
+        for (const ListedSection& section : input.sections) {
+            sections += (sections.empty() ? "" : ", ") + section.name;
+        }
+        throw RunError("--format=asm writes one section as source; name it with --section (the file has " +
+                       sections + ")");
+    }
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    if (json) {
+        std::string header = "{\"header\":{\"input\":" + JsonText(InputName(input.kind));
+        for (const auto& field : input.container.header) {
+            header.append(",").append(JsonText(field.name)).append(":").append(JsonText(field.value));
+        }
+        output.Write(header + "}}\n");
+    } else {
+        std::string header = input.kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "PS-X EXE header:" : "ELF header:";
+        for (std::size_t i = 0; i < input.container.header.size(); ++i) {
+            header.append(i == 0 ? " " : ", ").append(input.container.header[i].name).append(" ").append(
+                input.container.header[i].value);
+        }
+        std::fprintf(stderr, "riduru: %s\n", header.c_str());
+    }
+    if (!StandardOutputIntact()) {
+        throw RunError("cannot write to standard output: " + std::string(std::strerror(errno)));
+    }
+    for (const ListedSection& section : input.sections) {
+        if (json) {
+            output.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.start) +
+                         ",\"address\":" + std::to_string(section.base) +
+                         ",\"size\":" + std::to_string(section.end - section.start) + "}\n");
+        } else if (text) {
+            char line[256];
+            std::snprintf(line, sizeof line, "; section %s: %lld bytes at %08x (file offset %08llx)\n",
+                          section.name.c_str(), static_cast<long long>(section.end - section.start), section.base,
+                          static_cast<unsigned long long>(section.start));
+            output.Write(line);
+        }
+        RunConfig config;
+        config.image = VEDURIZEDUDIVOZIVO::ImageView(input.bytes->View());
+        config.range = VEDURIZEDUDIVOZIVO::Range::At(section.end, section.start, 0, section.base, core->bytesBeyond);
+        config.coreId = given.coreId;
+        config.offsetInComment = given.offsetInComment;
+        config.littleEndian = input.littleEndian;
+        config.complete = given.complete || given.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
+        config.machine = given.machine;
+        config.symbols = names;
+        VEDURIZEDUDIVOZIVO::WriteListing(config, request, output);
+    }
+}
 
 void CheckStartOffset(const Settings& given)
 {
@@ -77,6 +161,27 @@ void CheckLongOptions(const Settings& given)
     }
     if (given.regions && !core->findsRegions) {
         throw RunError("--regions: core " + CoreName(given.coreId) + " has no region finder; use JRISCG or JRISCD");
+    }
+    using VEDURIZEDUDIVOZIVO::Family;
+    using VEDURIZEDUDIVOZIVO::Machine;
+    if (given.format == ListingFormat::Asm && given.huntMode) {
+        throw RunError("--format=asm writes the instructions of a range as source; it does not go with option H, "
+                       "the hunt");
+    }
+    if (given.registersGiven && given.format != ListingFormat::Asm) {
+        throw RunError("--registers says how assembler source names registers; it goes with --format=asm");
+    }
+    if (given.registersGiven && core->family != Family::Mips) {
+        throw RunError("--registers names R3000 registers; core " + CoreName(given.coreId) + " has none of them");
+    }
+    if (given.machine == Machine::Jaguar && core->family != Family::Jaguar) {
+        throw RunError("--machine=jaguar names the Jaguar's registers; it goes with core JRISCG or JRISCD");
+    }
+    if (given.machine == Machine::PlayStation && core->family != Family::Mips) {
+        throw RunError("--machine=playstation names the PlayStation's registers; it goes with core R3000");
+    }
+    if ((given.machine != Machine::None || !given.symbolFiles.empty()) && given.huntMode) {
+        throw RunError("names (--symbols, --machine) go with a disassembly; they do not go with option H, the hunt");
     }
 }
 
@@ -122,7 +227,9 @@ RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<
     config.coreId = given.coreId;
     config.offsetInComment = given.offsetInComment;
     config.littleEndian = given.littleEndian;
-    config.complete = given.complete;
+    // The PlayStation's names are those of every MIPS I instruction.
+    config.complete = given.complete || given.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
+    config.machine = given.machine;
     return config;
 }
 
@@ -131,6 +238,10 @@ ListingRequest MakeListingRequest(const Settings& given)
     ListingRequest request;
     request.kind = !given.huntMode ? RunKind::Disassemble : given.regions ? RunKind::HuntRegions : RunKind::Hunt;
     request.format = given.format;
+    request.syntax.numericRegisters = given.numericRegisters;
+    request.warn = [](std::string_view warning) {
+        std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
+    };
     return request;
 }
 
@@ -188,17 +299,37 @@ int RunProgram(int argc, const char* const* argv)
             throw RunError("standard output is the source file " + Quoted(settings.sourceFileName) +
                            "; the listing would be written into it");
         }
-        const auto [first, last] = RangeToLoad(settings, source.Size());
         // Every check of the output is made before the source is read.
         OutputFile output(settings.outputFileName);
-        const SourceBytes bytes = NeedsSourceBytes(settings) ? source.Read(first, last) : SourceBytes(0);
-        const RunConfig config = MakeRunConfig(settings, source.Size(), bytes.View(), first);
-
-        // Messages printed while parsing come before the listing.
-        if (!StandardOutputIntact()) {
-            return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
+        const SourceInput input = ReadSourceInput(settings, source);
+        for (const std::string& note : input.notes) {
+            std::fprintf(stderr, "riduru: %s\n", note.c_str());
         }
-        VEDURIZEDUDIVOZIVO::WriteListing(config, MakeListingRequest(settings), output);
+        const auto names = LoadNames(settings, input);
+        if (names != nullptr) {
+            for (const std::string& warning : names->Warnings()) {
+                std::fprintf(stderr, "riduru: warning: %s\n", warning.c_str());
+            }
+            if (names->WarningCount() > names->Warnings().size()) {
+                std::fprintf(stderr, "riduru: warning: and %zu more names left out\n",
+                             names->WarningCount() - names->Warnings().size());
+            }
+        }
+        ListingRequest request = MakeListingRequest(settings);
+        if (input.kind == VEDURIZEDUDIVOZIVO::InputKind::Raw) {
+            const auto [first, last] = RangeToLoad(settings, source.Size());
+            const SourceBytes bytes = NeedsSourceBytes(settings) ? source.Read(first, last) : SourceBytes(0);
+            RunConfig config = MakeRunConfig(settings, source.Size(), bytes.View(), first);
+            config.symbols = names.get();
+
+            // Messages printed while parsing come before the listing.
+            if (!StandardOutputIntact()) {
+                return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
+            }
+            VEDURIZEDUDIVOZIVO::WriteListing(config, request, output);
+        } else {
+            WriteSections(settings, input, names.get(), request, output);
+        }
         output.Commit();
         return Finish();
     } catch (const RunError& error) {

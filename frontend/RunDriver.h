@@ -8,6 +8,7 @@
 #include "listing/ListingRun.h"
 #include "core/RunConfig.h"
 #include "RunError.h"
+#include "names/SymbolFile.h"
 
 namespace riduru {
 
@@ -39,6 +40,13 @@ VEDURIZEDUDIVOZIVO::ListingRequest MakeListingRequest(const Settings& given);
 // The listing of a disassembly or a hunt run as text.
 std::string RunDisassembly(const VEDURIZEDUDIVOZIVO::RunConfig& config);
 std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
+
+struct SourceInput;
+
+// The listing of an executable's code sections, each after a line of its
+// own (JSON lines: the header first, in an object of its own kind).
+void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::SymbolTable* names,
+                   const VEDURIZEDUDIVOZIVO::ListingRequest& request, VEDURIZEDUDIVOZIVO::OutputSink& output);
 
 // The program: parse, validate, load, run, deliver. Returns the exit status.
 int RunProgram(int argc, const char* const* argv);

@@ -271,12 +271,77 @@ bool SetRegions(Settings& settings, const MessageStreams&, std::string_view)
     return true;
 }
 
-constexpr std::array<LongOptionEntry, 6> kLongOptions{{
+bool SetRegisters(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    if (value != "o32" && value != "numeric") {
+        return false;
+    }
+    settings.registersGiven = true;
+    settings.numericRegisters = value == "numeric";
+    return true;
+}
+
+bool AddSymbols(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    // The value is the tail of an argument: its text lives as long as argv.
+    settings.symbolFiles.push_back(value.data());
+    return !value.empty();
+}
+
+bool SetMachine(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    using VEDURIZEDUDIVOZIVO::Machine;
+    if (value == "jaguar") {
+        settings.machine = Machine::Jaguar;
+    } else if (value == "playstation") {
+        settings.machine = Machine::PlayStation;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool SetInput(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    using VEDURIZEDUDIVOZIVO::InputKind;
+    struct Kind {
+        std::string_view name;
+        InputKind kind;
+        bool detect;
+    };
+    for (const Kind& kind : {Kind{"auto", InputKind::Raw, true}, Kind{"raw", InputKind::Raw, false},
+                             Kind{"psx-exe", InputKind::PsxExe, false}, Kind{"elf", InputKind::Elf, false}}) {
+        if (kind.name == value) {
+            settings.input = kind.kind;
+            settings.detectInput = kind.detect;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetSection(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    settings.section = value.data();
+    return !value.empty();
+}
+
+constexpr std::array<LongOptionEntry, 11> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
     {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian, false},
-    {"format", "text|jsonl", "The listing as text (default) or as one JSON object a line", SetFormat, false},
+    {"format", "text|jsonl|asm",
+     "The listing as text (default), one JSON object a line, or source for the family's assembler", SetFormat,
+     false},
+    {"registers", "o32|numeric", "With --format=asm on R3000: registers by o32 name (default) or number",
+     SetRegisters, false},
+    {"symbols", "FILE", "Names for addresses from a symbol file (splat, nm or no$); may be given again", AddSymbols,
+     false},
+    {"machine", "jaguar|playstation", "Name the machine's registers (and on the PlayStation the GTE)", SetMachine,
+     false},
+    {"input", "auto|raw|psx-exe|elf", "What the source file is (default raw)", SetInput, false},
+    {"section", "NAME", "With an ELF source: list only this section", SetSection, false},
     {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions, false},
 }};
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
+#include "input/Container.h"
 #include "syntax/Syntax.h"
 
 namespace riduru {
@@ -26,6 +28,13 @@ struct Settings {
     bool littleEndian = false;  // --endian=little
     VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text;  // --format
     bool regions = false;       // --regions
+    bool registersGiven = false;    // --registers
+    bool numericRegisters = false;  // --registers=numeric
+    std::vector<const char*> symbolFiles;  // --symbols, each the argument text itself
+    VEDURIZEDUDIVOZIVO::Machine machine = VEDURIZEDUDIVOZIVO::Machine::None;  // --machine
+    bool detectInput = false;       // --input=auto
+    VEDURIZEDUDIVOZIVO::InputKind input = VEDURIZEDUDIVOZIVO::InputKind::Raw;  // --input
+    const char* section = nullptr;  // --section, the argument text itself
 
     bool operator==(const Settings&) const = default;
 };
@@ -38,9 +47,10 @@ struct FormatEntry {
     bool machine;
 };
 
-inline constexpr std::array<FormatEntry, 2> kFormats{{
+inline constexpr std::array<FormatEntry, 3> kFormats{{
     {"text", VEDURIZEDUDIVOZIVO::ListingFormat::Text, false},
     {"jsonl", VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines, true},
+    {"asm", VEDURIZEDUDIVOZIVO::ListingFormat::Asm, true},
 }};
 
 bool IsMachineFormat(VEDURIZEDUDIVOZIVO::ListingFormat format);

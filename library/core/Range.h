@@ -28,8 +28,20 @@ public:
         const std::int64_t end = endOffset > 0 ? endOffset : range.fileSize;
         range.end = start < 0 ? start : std::max(start, std::min(end, range.fileSize));
         range.base = base;
+        range.hasBase = base != 0;
         range.beyond = beyond;
         range.addressOfZero = base != 0 ? base - static_cast<std::uint32_t>(start) : 0;
+        return range;
+    }
+
+    // The same where the start's address is known whatever it is, 0 too: the
+    // code of an executable, at the address its header gives.
+    static constexpr Range At(std::int64_t fileSize, std::int64_t start, std::int64_t endOffset, std::uint32_t base,
+                              unsigned beyond)
+    {
+        Range range = Of(fileSize, start, endOffset, base, beyond);
+        range.hasBase = true;
+        range.addressOfZero = base - static_cast<std::uint32_t>(start);
         return range;
     }
 
@@ -38,7 +50,7 @@ public:
     constexpr std::int64_t FileSize() const { return fileSize; }
     constexpr bool Empty() const { return start >= end; }
     // Whether a base address was given: the offset field then shows addresses.
-    constexpr bool HasBase() const { return base != 0; }
+    constexpr bool HasBase() const { return hasBase; }
     constexpr std::uint32_t Base() const { return base; }
 
     // The bytes a run reads: the range and what its last instruction takes.
@@ -60,6 +72,7 @@ private:
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::uint32_t base = 0;
+    bool hasBase = false;
     unsigned beyond = 0;
     std::uint32_t addressOfZero = 0;
 };

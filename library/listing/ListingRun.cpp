@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -43,6 +45,15 @@ public:
         const std::int64_t from = config.range.Start();
         const std::int64_t to = config.range.End();
         const std::vector<std::int64_t> starts = Survey(from, to, std::max<std::size_t>(request.pieceLines, 1), threads);
+        if (config.symbols != nullptr) {
+            WarnOfNamesOffLines(from, to);
+        }
+        std::sort(equates.begin(), equates.end(),
+                  [](const Equate& a, const Equate& b) { return a.value != b.value ? a.value < b.value : a.name < b.name; });
+        equates.erase(std::unique(equates.begin(), equates.end(),
+                                  [](const Equate& a, const Equate& b) { return a.value == b.value && a.name == b.name; }),
+                      equates.end());
+        syntax.SetEquates(std::move(equates));
         OutputBuffer out(&sink);
         syntax.Begin(out);
         if (starts.size() > 1 && threads > 1) {
@@ -116,7 +127,8 @@ private:
             for (std::int64_t offset = pieces[piece]; offset < end;) {
                 const Instruction instruction = decoder->Decode(offset);
                 if (instruction.hasTarget &&
-                    (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target))) {
+                    (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
+                     !names.SymbolAt(instruction.target).empty())) {
                     labels.NoteTarget(instruction.target);
                     naming.Set(static_cast<std::uint64_t>(offset - from) / step);
                 } else {
@@ -155,6 +167,9 @@ private:
             for (std::size_t i = 0; i < counts[(round + 1) % 3]; ++i) {
                 const Instruction& instruction = ready[i];
                 std::string_view name = names.SymbolAt(instruction.target);
+                if (!name.empty() && !IsLineStart(instruction.target)) {
+                    equates.push_back({name, instruction.target});
+                }
                 if (name.empty()) {
                     const std::int32_t number = labels.GetOrAddLabel(instruction.target);
                     name = MeasuresNames() ? names.NameOfNumber(number, instruction.target, buffer) : std::string_view();
@@ -167,6 +182,50 @@ private:
         }
         syntax.SetOperandsWidth(static_cast<std::uint32_t>(std::min(widest, Listing::kMaxTextLength)));
         return pieces;
+    }
+
+    // Names of the symbol table that stand on no line: inside an instruction
+    // of the range (each said), or outside the range (counted).
+    void WarnOfNamesOffLines(std::int64_t from, std::int64_t to) const
+    {
+        if (!request.warn || from >= to) {
+            return;
+        }
+        const std::uint32_t first = config.range.AddressOf(from);
+        const std::uint32_t last = config.range.AddressOf(to - 1);
+        std::size_t inside = 0;
+        std::size_t told = 0;
+        constexpr std::size_t kTold = 20;
+        const auto look = [&](std::uint32_t low, std::uint32_t high) {
+            for (const Symbol& symbol : config.symbols->Symbols(low, high)) {
+                ++inside;
+                if (IsLineStart(symbol.address)) {
+                    continue;
+                }
+                if (++told <= kTold) {
+                    char address[16];
+                    std::snprintf(address, sizeof address, "%08x", symbol.address);
+                    request.warn("the name " + std::string(symbol.name) + " at " + address +
+                                 " lies inside an instruction: it names no line");
+                }
+            }
+        };
+        if (first <= last) {
+            look(first, last);
+        } else {
+            look(first, 0xFFFFFFFFu);
+            look(0, last);
+        }
+        if (told > kTold) {
+            request.warn(std::to_string(told - kTold) + " more names lie inside instructions");
+        }
+        const std::size_t outside = config.symbols->Count() - inside;
+        if (outside != 0) {
+            request.warn(outside == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
+                                      : std::to_string(outside) +
+                                            " names lie outside the listed range: they name no line, only what refers "
+                                            "to them");
+        }
     }
 
     // Whether measuring operands needs the names of labels at all.
@@ -262,6 +321,7 @@ private:
     LabelNames names;
     bool wantsLineStarts;
     BitSet lineStarts;  // by line position, where asked for
+    std::vector<Equate> equates;  // named targets on no line
 };
 
 // A hunt lists few lines, from a scan that is cheap to repeat or whose

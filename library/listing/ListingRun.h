@@ -27,6 +27,9 @@ struct ListingRequest {
     // Sees every line as it is written; a run with an observer stays on one
     // thread, so the lines come in order.
     std::function<void(const ListingLine&)> observer;
+    // Hears what the run finds worth a warning (names that stand on no line);
+    // the library itself never prints.
+    std::function<void(std::string_view)> warn;
 };
 
 // Makes the run's listing and hands its text to sink in order, piece by

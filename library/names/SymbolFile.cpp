@@ -1,5 +1,7 @@
 #include "SymbolFile.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -612,6 +614,55 @@ void SymbolTable::IndexAddresses()
         }
         addressSlots[AddressSlotOf(entries[i].address)] = {entries[i].address, static_cast<std::uint32_t>(i)};
     }
+}
+
+bool IsAssemblerSymbol(std::string_view name)
+{
+    if (name.empty() || name.size() > SymbolTable::kMaxNameLength || (name[0] >= '0' && name[0] <= '9')) {
+        return false;
+    }
+    for (const char c : name) {
+        if (!kSymbolChars[static_cast<unsigned char>(c)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SymbolTable::AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols)
+{
+    Finish();
+    const std::uint16_t file = AddFile(sourceName);
+    std::size_t nameBytes = 0;
+    for (const Symbol& symbol : symbols) {
+        nameBytes += symbol.name.size() + 1;
+    }
+    Reserve(symbols.size(), nameBytes);
+    std::unordered_set<std::uint32_t> taken;  // the addresses this source has named
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const Symbol& symbol = symbols[i];
+        if (!IsAssemblerSymbol(symbol.name) || Find(symbol.address)) {
+            continue;
+        }
+        const std::uint64_t hash = HashName(symbol.name);
+        bool nameTaken = false;
+        const auto tag = static_cast<std::uint16_t>(hash);
+        for (std::size_t slot = nameSlots.empty() ? 0 : SlotFor(static_cast<std::uint32_t>(hash >> 32), nameSlots.size());
+             !nameSlots.empty() && nameSlots[slot].nameOffset != kEmpty;
+             slot = slot + 1 == nameSlots.size() ? 0 : slot + 1) {
+            const NameSlot& entry = nameSlots[slot];
+            if (entry.tag == tag && entry.length == symbol.name.size() &&
+                std::memcmp(NameAt(entry.nameOffset), symbol.name.data(), symbol.name.size()) == 0) {
+                nameTaken = true;
+                break;
+            }
+        }
+        if (nameTaken || !taken.insert(symbol.address).second) {
+            continue;
+        }
+        Add(symbol, hash, file, static_cast<std::uint32_t>(i + 1));
+    }
+    Finish();
 }
 
 void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into)

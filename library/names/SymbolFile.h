@@ -98,6 +98,12 @@ public:
     };
     Range Symbols(std::uint32_t first, std::uint32_t last) const;
 
+    // Symbols of a source that yields to what was read before it (an
+    // executable's own table, beside symbol files): a symbol whose address or
+    // name is taken, or whose name no assembler takes, is left out without a
+    // word; so is a later one of the source with the same address or name.
+    void AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols);
+
     // The first warnings, "FILE:LINE: ..." each, and how many there were in all.
     static constexpr std::size_t kKeptWarnings = 100;
     const std::vector<std::string>& Warnings() const { return warnings; }
@@ -189,6 +195,10 @@ private:
     std::vector<std::string> warnings;
     std::size_t warningCount = 0;
 };
+
+// Whether an assembler takes name as a symbol: letters, digits, '_' and '.',
+// not starting with a digit.
+bool IsAssemblerSymbol(std::string_view name);
 
 // Reads one symbol file's text into a table. Each line is a splat symbol
 // ("name = 0xADDR; // type:func size:0x40 ..."), a line of nm output

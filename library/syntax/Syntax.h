@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "../core/Decoder.h"
 #include "../core/Finding.h"
@@ -44,13 +45,20 @@ struct SyntaxOptions {
     bool numericRegisters = false;  // $0-$31 rather than the o32 names in GNU assembler source
 };
 
+// A name that assembler source defines in its header, because no line of it
+// stands at the name's address.
+struct Equate {
+    std::string_view name;
+    std::uint32_t value;
+};
+
 // A way of writing a listing: it spells an instruction's operands and lays
 // each line out. One file each; the table of formats (CreateSyntax) picks
 // one for a run. A syntax is read by every thread of a run at once.
 class Syntax {
 public:
     explicit Syntax(const RunConfig& config)
-        : image(config.image), range(config.range), offsetInComment(config.offsetInComment)
+        : image(config.image), range(config.range), machine(config.machine), offsetInComment(config.offsetInComment)
     {
     }
     virtual ~Syntax() = default;
@@ -74,6 +82,10 @@ public:
     virtual void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                           LineText& out) const;
 
+    // The names the instructions use that no line of the listing defines,
+    // set before Begin, in address order.
+    void SetEquates(std::vector<Equate> names) { equates = std::move(names); }
+
     // Before the first line and after the last.
     virtual void Begin(OutputBuffer&) const {}
     virtual void End(OutputBuffer&) const {}
@@ -84,6 +96,8 @@ public:
 protected:
     ImageView image;
     Range range;
+    Machine machine = Machine::None;
+    std::vector<Equate> equates;
     bool offsetInComment;
     std::uint32_t operandsWidth = 0;
 };

@@ -192,7 +192,7 @@ TEST(ParseArguments, LongOptions)
          "riduru: option --endian needs a value: big|little\n"},
         {{"--endian=middle", "s", "a.bin"}, ParseOutcome::Failed, "",
          "riduru: option --endian does not know the value 'middle': big|little\n"},
-        {{"--format", "xml"}, ParseOutcome::Failed, "", "riduru: option --format does not know the value 'xml': text|jsonl\n"},
+        {{"--format", "xml"}, ParseOutcome::Failed, "", "riduru: option --format does not know the value 'xml': text|jsonl|asm\n"},
         {{"--complete=yes"}, ParseOutcome::Failed, "", "riduru: option --complete takes no value\n"},
         {{"--version", "s", "a.bin"}, ParseOutcome::Finished, "Riduru Disassembler V00.00.04  Lib V00.00.10\n", ""},
     };

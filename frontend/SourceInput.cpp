@@ -1,0 +1,195 @@
+#include "SourceInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "RunDriver.h"
+#include "RunError.h"
+#include "Settings.h"
+#include "core/CoreTable.h"
+
+namespace riduru {
+
+using VEDURIZEDUDIVOZIVO::Container;
+using VEDURIZEDUDIVOZIVO::InputKind;
+
+namespace {
+
+// Symbol files above this are refused: no such file is this large.
+constexpr std::int64_t kMaxSymbolFileSize = std::int64_t{1} << 30;
+
+std::string KindName(InputKind kind)
+{
+    return kind == InputKind::PsxExe ? "a PS-X EXE" : kind == InputKind::Elf ? "an ELF file" : "a raw image";
+}
+
+// A symbol file's text, read without ever blocking on a FIFO or a device.
+std::string ReadSymbolFile(const char* fileName)
+{
+    const auto fail = [fileName](int error) {
+        return RunError("cannot read symbol file " + Quoted(fileName) + ": " + std::strerror(error));
+    };
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw fail(errno);
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw fail(error);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxSymbolFileSize) {
+        ::close(fd);
+        throw RunError("symbol file " + Quoted(fileName) +
+                       (S_ISREG(info.st_mode) ? " is larger than 1 GiB" : " is not a regular file"));
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const int error = got < 0 ? errno : EIO;
+            ::close(fd);
+            throw fail(error);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return text;
+}
+
+// The sections of an executable the settings ask for, each cut to the
+// window of file offsets S and E give.
+std::vector<ListedSection> ListedSections(const Settings& given, const Container& container)
+{
+    std::vector<ListedSection> listed;
+    std::string names;
+    for (const auto& section : container.sections) {
+        names += (names.empty() ? "" : ", ") + section.name;
+        if (given.section != nullptr && section.name != given.section) {
+            continue;
+        }
+        const std::int64_t sectionEnd = section.fileOffset + section.size;
+        const std::int64_t start = std::max<std::int64_t>(given.startOffset, section.fileOffset);
+        const std::int64_t end = given.endOffset > 0 ? std::min<std::int64_t>(given.endOffset, sectionEnd) : sectionEnd;
+        if (start >= end) {
+            continue;
+        }
+        listed.push_back({section.name, start, end,
+                          section.address + static_cast<std::uint32_t>(start - section.fileOffset)});
+    }
+    if (given.section != nullptr &&
+        std::none_of(container.sections.begin(), container.sections.end(),
+                     [&given](const auto& section) { return section.name == given.section; })) {
+        throw RunError("--section: the file has no code section " + Quoted(given.section) + "; it has " + names);
+    }
+    if (listed.empty()) {
+        throw RunError("the offsets " + std::to_string(given.startOffset) + " to " +
+                       (given.endOffset > 0 ? std::to_string(given.endOffset) : std::string("the end")) +
+                       " hold no code of the file's sections (" + names + ")");
+    }
+    return listed;
+}
+
+}  // namespace
+
+SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
+{
+    SourceInput input;
+    input.kind = given.input;
+    input.littleEndian = given.littleEndian;
+    if (given.detectInput) {
+        const SourceBytes head = source.Read(0, std::min<std::int64_t>(source.Size(), 64));
+        input.kind = VEDURIZEDUDIVOZIVO::DetectInput(head.View());
+        if (input.kind == InputKind::Raw) {
+            input.notes.push_back("note: " + Quoted(given.sourceFileName) +
+                                  " is neither a PS-X EXE nor an ELF file: it is read as a raw image");
+        }
+    }
+    if (input.kind == InputKind::Raw) {
+        if (given.section != nullptr) {
+            throw RunError("--section names a section of an ELF file, and " + Quoted(given.sourceFileName) +
+                           " is read as a raw image");
+        }
+        return input;
+    }
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    if (core != nullptr && core->family != VEDURIZEDUDIVOZIVO::Family::Mips) {
+        throw RunError("core " + std::string(core->name) + " lists Jaguar RISC code, and " + KindName(input.kind) +
+                       " holds MIPS code; use core R3000");
+    }
+    CheckStartOffset(given);
+    input.bytes.emplace(source.Read(0, source.Size()));
+    try {
+        input.container = input.kind == InputKind::PsxExe ? VEDURIZEDUDIVOZIVO::ReadPsxExe(input.bytes->View())
+                                                          : VEDURIZEDUDIVOZIVO::ReadElf(input.bytes->View());
+    } catch (const VEDURIZEDUDIVOZIVO::InputError& error) {
+        throw RunError(Quoted(given.sourceFileName) + " is not " + KindName(input.kind) + " this run can read: " +
+                       error.what());
+    }
+    if (given.section != nullptr && input.kind != InputKind::Elf) {
+        throw RunError("--section names a section of an ELF file, and " + Quoted(given.sourceFileName) + " is " +
+                       KindName(input.kind));
+    }
+    for (const std::string& warning : input.container.warnings) {
+        input.notes.push_back("warning: " + warning);
+    }
+    input.littleEndian = input.container.littleEndian;
+    input.sections = ListedSections(given, input.container);
+    if (given.baseAddress != 0) {
+        // The base address given puts the first byte listed there, and the
+        // rest of the file as raw offsets say.
+        input.notes.push_back("warning: b " + VEDURIZEDUDIVOZIVO::HexWord(given.baseAddress) +
+                              " is used in place of the address the file's header gives, " +
+                              VEDURIZEDUDIVOZIVO::HexWord(input.sections.front().base));
+        const std::int64_t first = input.sections.front().start;
+        for (ListedSection& section : input.sections) {
+            section.base = given.baseAddress + static_cast<std::uint32_t>(section.start - first);
+        }
+    }
+    return input;
+}
+
+std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given, const SourceInput& input)
+{
+    using VEDURIZEDUDIVOZIVO::Symbol;
+    using VEDURIZEDUDIVOZIVO::SymbolType;
+    const bool named = !input.container.symbols.empty() || input.container.entry.has_value();
+    if (given.symbolFiles.empty() && (input.kind == InputKind::Raw || !named)) {
+        return nullptr;
+    }
+    auto table = std::make_unique<VEDURIZEDUDIVOZIVO::SymbolTable>();
+    for (const char* fileName : given.symbolFiles) {
+        const std::string text = ReadSymbolFile(fileName);
+        try {
+            VEDURIZEDUDIVOZIVO::ParseSymbolFile(text, fileName, *table);
+        } catch (const VEDURIZEDUDIVOZIVO::SymbolFileError& error) {
+            throw RunError(error.what());
+        }
+    }
+    if (input.kind != InputKind::Raw) {
+        std::vector<Symbol> symbols;
+        symbols.reserve(input.container.symbols.size() + 1);
+        for (const auto& symbol : input.container.symbols) {
+            symbols.push_back({symbol.address, symbol.name, symbol.size, true,
+                               symbol.function ? SymbolType::Function : SymbolType::Other});
+        }
+        // A PS-X EXE's entry point has no name of its own.
+        if (input.kind == InputKind::PsxExe && input.container.entry) {
+            symbols.push_back({*input.container.entry, "entry", 0, false, SymbolType::Function});
+        }
+        table->AddYielding(given.sourceFileName, symbols);
+    }
+    return table;
+}
+
+}  // namespace riduru

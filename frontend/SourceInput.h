@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SourceFile.h"
+#include "input/Container.h"
+#include "names/SymbolFile.h"
+
+namespace riduru {
+
+struct Settings;
+
+// A stretch of the source the run lists, in file offsets, and the address
+// of its first byte.
+struct ListedSection {
+    std::string name;  // empty for a raw image
+    std::int64_t start = 0;
+    std::int64_t end = 0;  // 0 or less with a raw image: the end of the file
+    std::uint32_t base = 0;
+};
+
+// The source as the run lists it: a raw image as the settings say, or the
+// code sections of an executable with the addresses, byte order and names its
+// header gives.
+struct SourceInput {
+    VEDURIZEDUDIVOZIVO::InputKind kind = VEDURIZEDUDIVOZIVO::InputKind::Raw;
+    bool littleEndian = false;
+    std::vector<ListedSection> sections;
+    std::optional<SourceBytes> bytes;  // a container: the whole file
+    VEDURIZEDUDIVOZIVO::Container container;
+    std::vector<std::string> notes;  // said on standard error, each with the program's name
+};
+
+// Reads what the run needs of the source: a raw image's range, or a whole
+// executable, which it checks. Throws RunError.
+SourceInput ReadSourceInput(const Settings& given, const SourceFile& source);
+
+// The names of the run: the symbol files in order, then what the source's
+// executable names (yielding to the files), and a PS-X EXE's entry point.
+// Null when nothing names anything. Throws RunError for a file that cannot be
+// read or used, with FILE:LINE where the file says something wrong.
+std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given, const SourceInput& input);
+
+}  // namespace riduru

@@ -45,6 +45,13 @@ struct Row {
     std::uint8_t size = 0;            // bytes the instruction takes
     std::uint32_t operandsBound = 0;  // the longest its classic operands text can be, a label aside
     std::uint32_t namedBits = 0;      // the bits of the word its operands are made of
+    // A field that chose the row among several values and that no operand
+    // names is written by an assembler as one of them: its bits, and the
+    // value it writes there (the GPU's UNPACK is read for any Rm but 0 and
+    // assembled with Rm 1). A word with another value there is not what an
+    // assembler makes of the row's text.
+    std::uint32_t fixedMask = 0;
+    std::uint32_t fixedValue = 0;
     // A row that is not a leaf does not decide the word: another field does,
     // in the group next; such a row has no texts of its own.
     bool leaf = true;

@@ -201,10 +201,14 @@ inline constexpr std::array<Row, 64> kRows = Finished(std::array<Row, 64>{{
     /* 63 */ {"PACK", {Rn}, "Pack CRY Pixel in R%d", {Rn}},
 }});
 
-// The GPU's opcode 63 packs a pixel when Rm is 0 and unpacks one otherwise.
+// The GPU's opcode 63 packs a pixel when Rm is 0 and unpacks one otherwise;
+// the assemblers write UNPACK with Rm 1.
 inline constexpr std::array<Row, 32> kGpuPixel = [] {
+    Row unpack = kit::Finished<Traits>({"UNPACK", {Rn}, "Unpack CRY Pixel in R%d", {Rn}});
+    unpack.fixedMask = 0x03E0;
+    unpack.fixedValue = 0x0020;
     std::array<Row, 32> rows{};
-    rows.fill(kit::Finished<Traits>({"UNPACK", {Rn}, "Unpack CRY Pixel in R%d", {Rn}}));
+    rows.fill(unpack);
     rows[0] = kRows[63];
     return rows;
 }();

@@ -1,7 +1,17 @@
 // Source for the Jaguar's MadMac-family assemblers that assembles back to the
-// listed bytes.
+// listed bytes: a header that puts the code at the address of the first line
+// for the GPU or the DSP, then one line per instruction, in lower case with
+// rN registers and #$ values. A word the assembler would not give back bit
+// for bit is written as dc.w, bytes the file cuts short as dc.b. Words stand
+// only at even addresses, so a listing whose first address is odd is all
+// dc.b. Each line's comment keeps the classic listing's offset field and
+// words; a data line's comment shows the classic instruction too.
+#include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "../core/CoreTable.h"
+#include "../core/TableKit.h"
 #include "Syntax.h"
 #include "Writing.h"
 
@@ -10,28 +20,247 @@ namespace VEDURIZEDUDIVOZIVO {
 namespace {
 
 using writing::Put;
+using writing::PutDecimal;
+using writing::PutHex8;
+using writing::PutTabs;
+
+// The directive that selects each core's instruction set.
+struct CoreDirective {
+    std::string_view core;
+    std::string_view directive;
+};
+
+constexpr CoreDirective kDirectives[] = {{"JRISCG", ".gpu"}, {"JRISCD", ".dsp"}};
+
+// The condition codes as the assemblers name them, the first of each code's
+// names; the codes they do not name are written as numbers.
+constexpr std::array<std::string_view, 32> kConditions = {
+    "t",  "ne", "eq", "3",  "cc", "hi", "ncz", "7",  "cs", "cnz", "cz",  "11",  "12",   "13",   "14",   "15",
+    "16", "17", "18", "19", "pl", "nnnz", "nnz", "23", "mi", "n_nz", "n_z", "27", "28", "29", "30", "f",
+};
+
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// $ and the value in upper-case hexadecimal, at least digits digits and one.
+char* PutDollar(char* p, std::uint32_t value, unsigned digits)
+{
+    *p++ = '$';
+    unsigned count = 8;
+    while (count > digits && count > 1 && (value >> (4 * (count - 1))) == 0) {
+        --count;
+    }
+    for (unsigned i = count; i-- > 0;) {
+        *p++ = kUpperDigits[(value >> (4 * i)) & 0xF];
+    }
+    return p;
+}
+
+char* PutRegister(char* p, unsigned number)
+{
+    *p++ = 'r';
+    return PutDecimal(p, number);
+}
+
+// The operands after the mnemonic fill this many columns of tab stops of 8
+// before the comment.
+constexpr std::size_t kOperandsColumns = 16;
+
+char* PutCommentTabs(char* p, std::size_t written)
+{
+    return PutTabs(p, written < kOperandsColumns / 2 ? 2 : 1);
+}
 
 class MadMac : public Syntax {
 public:
-    MadMac(const RunConfig& config, const SyntaxOptions&) : Syntax(config) {}
+    MadMac(const RunConfig& config, const SyntaxOptions&)
+        : Syntax(config), origin(config.range.AddressOf(config.range.Start())), words((origin & 1) == 0)
+    {
+        const CoreEntry* core = CoreById(config.coreId);
+        for (const CoreDirective& entry : kDirectives) {
+            if (core != nullptr && core->name == entry.core) {
+                directive = entry.directive;
+            }
+        }
+    }
 
     LabelStyle Labels() const override { return {true, "L_", 6, true}; }
     bool NeedsLineStarts() const override { return true; }
 
+    // A line is spelled whole where it is written: only there is it known
+    // whether the label of its target is defined.
+    void Operands(const Decoder&, const Instruction&, std::string_view, LineText& out) const override { out.Clear(); }
+
+    void Begin(OutputBuffer& out) const override
+    {
+        char* const text = out.Room(64);
+        char* p = PutDollar(Put(text, "\t.org\t"), origin, 6);
+        p = Put(Put(Put(p, "\n\t"), directive), "\n\t.org\t");
+        p = PutDollar(p, origin, 6);
+        *p++ = '\n';
+        out.Advance(static_cast<std::size_t>(p - text));
+    }
+
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(4096 + line.label.size());
+        char* const text = out.Room(kRoom + line.label.size() + line.targetName.size());
         char* p = text;
         if (!line.label.empty()) {
             p = Put(Put(p, line.label), ":\n");
         }
-        for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
-            p = Put(p, "\tdc.b\t$");
-            std::memcpy(p, &detail::kHexPairs[2 * byte], 2);
-            p = Put(p + 2, "\n");
+        const Instruction* instruction = line.instruction;
+        if (instruction == nullptr) {
+            // A hunt's line stands for no bytes to give back.
+            p = PutClassic(Put(p, "; "), line, line.operands);
+        } else if (words && Assembles(*instruction)) {
+            p = PutInstruction(p, line, *instruction);
+            p = PutComment(Put(p, "; "), line);
+        } else {
+            const auto bytes = image.BytesAt(line.offset, line.size);
+            const char* const start = p;
+            const bool dcw = words && !instruction->Incomplete();
+            p = Put(p, dcw ? "\tdc.w\t" : "\tdc.b\t");
+            const std::size_t step = dcw ? 2 : 1;
+            for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+                if (i != 0) {
+                    *p++ = ',';
+                }
+                p = dcw ? PutDollar(p, static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]), 4)
+                        : PutDollar(p, bytes[i], 2);
+            }
+            p = PutCommentTabs(p, static_cast<std::size_t>(p - start) - 6);
+            if (instruction->Incomplete()) {
+                p = PutComment(Put(p, "; "), line);
+            } else {
+                LineText classic;
+                ClassicOperands(*line.decoder, *instruction, line.targetName, classic);
+                p = PutClassic(Put(p, "; "), line, classic.View());
+            }
         }
+        *p++ = '\n';
         out.Advance(static_cast<std::size_t>(p - text));
     }
+
+private:
+    // Texts of up to 255 bytes each, a label and a target's name apart.
+    static constexpr std::size_t kRoom = 4096;
+
+    // Whether the assembler makes this word, and what follows it, of the
+    // instruction's text: no bit set beyond those its row and operands
+    // account for, a fixed field as the assembler writes it, and a target
+    // inside the 32-bit address space when counted from the line.
+    static bool Assembles(const Instruction& instruction)
+    {
+        const kit::Row* row = instruction.row;
+        if (instruction.Incomplete() || row == nullptr || row->Undecoded() ||
+            (instruction.word & ~instruction.meaningfulBits) != 0 ||
+            (instruction.word & row->fixedMask) != row->fixedValue) {
+            return false;
+        }
+        if (instruction.hasTarget) {
+            const std::int64_t target =
+                std::int64_t{instruction.address} + static_cast<std::int32_t>(instruction.target - instruction.address);
+            return target >= 0 && target <= std::int64_t{0xFFFFFFFF};
+        }
+        return true;
+    }
+
+    char* PutInstruction(char* p, const ListingLine& line, const Instruction& instruction) const
+    {
+        *p++ = '\t';
+        for (const char c : instruction.mnemonic) {
+            *p++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        *p++ = '\t';
+        const char* const start = p;
+        bool first = true;
+        for (const Operand& operand : line.decoder->Operands(instruction)) {
+            if (!first) {
+                *p++ = ',';
+            }
+            first = false;
+            p = PutOperand(p, operand, line, instruction);
+        }
+        return PutCommentTabs(p, static_cast<std::size_t>(p - start));
+    }
+
+    static char* PutOperand(char* p, const Operand& operand, const ListingLine& line, const Instruction& instruction)
+    {
+        switch (operand.kind) {
+        case OperandKind::Register:
+            return operand.file == RegisterFile::Pc ? Put(p, "pc") : PutRegister(p, operand.number);
+        case OperandKind::Immediate:
+            *p++ = '#';
+            if (operand.value < 0) {
+                *p++ = '-';
+            }
+            return PutDollar(p, static_cast<std::uint32_t>(operand.value < 0 ? -operand.value : operand.value), 0);
+        case OperandKind::Memory:
+            p = PutRegister(Put(p, "("), operand.number);
+            if (operand.spelling == Spelling::IndexedRegister) {
+                p = PutRegister(Put(p, "+"), operand.index);
+            } else if (operand.spelling == Spelling::IndexedLongs) {
+                p = PutDecimal(Put(p, "+"), static_cast<std::uint64_t>(operand.value / 4));
+            }
+            return Put(p, ")");
+        case OperandKind::Condition: return Put(p, kConditions[static_cast<std::size_t>(operand.value) & 31]);
+        case OperandKind::Target: {
+            if (line.targetIsLine) {
+                return Put(p, line.targetName);
+            }
+            // JR reaches 32 bytes at most; * is the address of its line.
+            const auto distance = static_cast<std::int32_t>(instruction.target - instruction.address);
+            *p++ = '*';
+            if (distance != 0) {
+                *p++ = distance < 0 ? '-' : '+';
+                p = PutDecimal(p, static_cast<std::uint32_t>(distance < 0 ? -distance : distance));
+            }
+            return p;
+        }
+        case OperandKind::None: break;
+        }
+        return p;
+    }
+
+    // The offset field as the classic listing shows it: the file offset, or
+    // with a base address the address and the offset.
+    char* PutOffsetField(char* p, std::int32_t offset) const
+    {
+        const auto fileOffset = static_cast<std::uint32_t>(offset);
+        if (range.HasBase()) {
+            p = PutHex8(p, range.AddressOf(offset));
+            p = Put(p, " (");
+            p = PutHex8(p, fileOffset);
+            return Put(p, ")");
+        }
+        return PutHex8(p, fileOffset);
+    }
+
+    char* PutComment(char* p, const ListingLine& line) const
+    {
+        p = PutOffsetField(p, line.offset);
+        *p++ = '\t';
+        return Put(p, line.comment);
+    }
+
+    // The comment of a line that is not spelled as its instruction: the
+    // classic mnemonic and operands, then the classic comment.
+    char* PutClassic(char* p, const ListingLine& line, std::string_view operands) const
+    {
+        p = PutOffsetField(p, line.offset);
+        *p++ = '\t';
+        p = Put(p, line.mnemonic);
+        if (!operands.empty()) {
+            p = Put(Put(p, " "), operands);
+        }
+        if (!line.comment.empty()) {
+            p = Put(Put(p, " ; "), line.comment);
+        }
+        return p;
+    }
+
+    std::uint32_t origin;
+    bool words;
+    std::string_view directive = ".gpu";
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../core/CoreTable.h"
 #include "../core/TableKit.h"
+#include "../names/JaguarRegisters.h"
 #include "Syntax.h"
 #include "Writing.h"
 
@@ -40,6 +41,21 @@ constexpr std::array<std::string_view, 32> kConditions = {
 };
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// A register name the assembler would also read as a condition (HS is both)
+// is not used: the value stays a number.
+bool NamesACondition(std::string_view name)
+{
+    constexpr std::string_view kNames[] = {"T",  "A",    "NE", "NZ",   "EQ",  "Z",   "CC",   "NC", "HS",  "HI",
+                                           "NCNZ", "NCZ", "CS", "C",  "LO",   "CNZ", "CZ",  "PL",   "NN", "NNNZ",
+                                           "NNZ", "MI",  "N",  "N_NZ", "N_Z", "F"};
+    for (const std::string_view condition : kNames) {
+        if (condition == name) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // $ and the value in upper-case hexadecimal, at least digits digits and one.
 char* PutDollar(char* p, std::uint32_t value, unsigned digits)
@@ -98,6 +114,18 @@ public:
         p = PutDollar(p, origin, 6);
         *p++ = '\n';
         out.Advance(static_cast<std::size_t>(p - text));
+        // The names the lines use that no line defines: the hardware's
+        // registers, and names from symbol files.
+        if (machine == Machine::Jaguar) {
+            for (const JaguarRegister& reg : kJaguarRegisters) {
+                if (!NamesACondition(reg.name)) {
+                    Equ(out, reg.name, reg.address);
+                }
+            }
+        }
+        for (const Equate& equate : equates) {
+            Equ(out, equate.name, equate.value);
+        }
     }
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
@@ -141,6 +169,32 @@ public:
     }
 
 private:
+    static void Equ(OutputBuffer& out, std::string_view name, std::uint32_t value)
+    {
+        char* const text = out.Room(name.size() + 32);
+        char* p = Put(Put(text, name), "\tequ\t");
+        p = PutDollar(p, value, 6);
+        *p++ = '\n';
+        out.Advance(static_cast<std::size_t>(p - text));
+    }
+
+    // The name a MOVEI's value is written as: the label of the line it is
+    // the address of, a name from a symbol file, or a hardware register.
+    static std::string_view ValueName(const ListingLine& line, const Instruction& instruction)
+    {
+        if (instruction.targetKind != TargetKind::Value) {
+            return {};
+        }
+        if (!line.targetName.empty()) {
+            return line.targetName;
+        }
+        if (line.machineName != nullptr && !NamesACondition(line.machineName->Name().substr(
+                                                0, line.machineName->Name().find('+')))) {
+            return line.machineName->Name();
+        }
+        return {};
+    }
+
     // Texts of up to 255 bytes each, a label and a target's name apart.
     static constexpr std::size_t kRoom = 4096;
 
@@ -156,7 +210,7 @@ private:
             (instruction.word & row->fixedMask) != row->fixedValue) {
             return false;
         }
-        if (instruction.hasTarget) {
+        if (instruction.hasTarget && instruction.targetKind == TargetKind::Branch) {
             const std::int64_t target =
                 std::int64_t{instruction.address} + static_cast<std::int32_t>(instruction.target - instruction.address);
             return target >= 0 && target <= std::int64_t{0xFFFFFFFF};
@@ -188,12 +242,16 @@ private:
         switch (operand.kind) {
         case OperandKind::Register:
             return operand.file == RegisterFile::Pc ? Put(p, "pc") : PutRegister(p, operand.number);
-        case OperandKind::Immediate:
+        case OperandKind::Immediate: {
             *p++ = '#';
+            if (const std::string_view name = ValueName(line, instruction); !name.empty()) {
+                return Put(p, name);
+            }
             if (operand.value < 0) {
                 *p++ = '-';
             }
             return PutDollar(p, static_cast<std::uint32_t>(operand.value < 0 ? -operand.value : operand.value), 0);
+        }
         case OperandKind::Memory:
             p = PutRegister(Put(p, "("), operand.number);
             if (operand.spelling == Spelling::IndexedRegister) {

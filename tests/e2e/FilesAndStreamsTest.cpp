@@ -39,7 +39,7 @@ protected:
         fs::remove_all(dir, error);
         if (error) {
             // Paths longer than std::filesystem reaches.
-            std::system(("rm -rf '" + dir.string() + "'").c_str());
+            EXPECT_EQ(std::system(("rm -rf '" + dir.string() + "'").c_str()), 0);
         }
     }
 
@@ -105,7 +105,7 @@ protected:
         }
         // A folder nobody owns and writes, with the source readable by all.
         ::chmod(dir.c_str(), 0755);
-        ::chown(dir.c_str(), kNobody, kNogroup);
+        ASSERT_EQ(::chown(dir.c_str(), kNobody, kNogroup), 0);
         ::chmod((dir / "code.bin").c_str(), 0644);
     }
 
@@ -113,7 +113,7 @@ protected:
     void MakeFile(const fs::path& path, const std::string& content, mode_t mode, uid_t owner)
     {
         WriteFile(path, content);
-        ::chown(path.c_str(), owner, owner == 0 ? 0 : kNogroup);
+        EXPECT_EQ(::chown(path.c_str(), owner, owner == 0 ? 0 : kNogroup), 0);
         ::chmod(path.c_str(), mode);
     }
 };
@@ -215,7 +215,9 @@ TEST_F(FilesAndStreams, AStoppedRunRemovesItsTemporaryFile)
             if (ignored) {
                 ::signal(signal, SIG_IGN);
             }
-            ::chdir(dir.c_str());
+            if (::chdir(dir.c_str()) != 0) {
+                ::_exit(126);
+            }
             ::execl(RIDURU_BINARY, RIDURU_BINARY, "s", "big.bin", "c", "R3000", "o", "out.txt", nullptr);
             ::_exit(127);
         }

@@ -41,7 +41,8 @@ constexpr std::uint64_t Packed(std::string_view text)
 }
 
 // What GNU as makes of an instruction's mnemonic and operands, where it is
-// not simply the lower-case mnemonic and the operands in order.
+// not simply the lower-case mnemonic and the operands in order. The forms
+// after Break are refused for some or all operands.
 enum class Form : std::uint8_t {
     Plain,
     Divide,         // DIV, DIVU: two operands are a macro with a trap check; $zero first gives the word
@@ -119,6 +120,18 @@ public:
 
     LabelStyle Labels() const override { return {true, ".L", 8, true}; }
     bool NeedsLineStarts() const override { return true; }
+
+    // The classic operands, which a line shows only when it is written as
+    // data; none for a word that is surely written as an instruction.
+    void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
+                  LineText& out) const override
+    {
+        if (!instruction.Incomplete() && IsExact(instruction) && FormOf(instruction.mnemonic) <= Form::Break) {
+            out.Clear();
+            return;
+        }
+        ClassicOperands(decoder, instruction, targetName, out);
+    }
 
     void Begin(OutputBuffer& out) const override
     {

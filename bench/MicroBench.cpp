@@ -1,6 +1,6 @@
 // Cost per instruction of each stage of a listing, per core: decoding alone,
 // decoding with the classic texts, laying lines out, and a whole listing on
-// one thread.
+// one thread (the R3000's as assembler source too).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,12 +80,13 @@ void Describe(benchmark::State& state, std::int32_t coreId)
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
 
-void Listing1(benchmark::State& state, std::int32_t coreId)
+void Listing1(benchmark::State& state, std::int32_t coreId, ListingFormat format)
 {
     const Fixture fixture(coreId);
     NullSink sink;
     ListingRequest request;
     request.threads = 1;
+    request.format = format;
     for (auto _ : state) {
         WriteListing(fixture.config, request, sink);
     }
@@ -124,6 +125,7 @@ BENCHMARK_CAPTURE(Describe, R3000, 0);
 BENCHMARK_CAPTURE(Describe, JaguarGpu, 1);
 BENCHMARK_CAPTURE(Describe, JaguarDsp, 2);
 BENCHMARK(LayOut);
-BENCHMARK_CAPTURE(Listing1, R3000, 0);
-BENCHMARK_CAPTURE(Listing1, JaguarGpu, 1);
+BENCHMARK_CAPTURE(Listing1, R3000, 0, ListingFormat::Text);
+BENCHMARK_CAPTURE(Listing1, R3000Asm, 0, ListingFormat::Asm);
+BENCHMARK_CAPTURE(Listing1, JaguarGpu, 1, ListingFormat::Text);
 BENCHMARK_MAIN();

@@ -60,6 +60,7 @@ enum class Spelling : std::uint8_t {
     IndexedRegister,  // (R14 + R5)
     Label,            // the target's label
     Condition,        // NE, EQ, ...; left out with its comma for "always"
+    Unlisted,         // not shown: a field the classic listing leaves out but an assembler needs
 };
 
 inline constexpr std::uint8_t kNoRegister = 0xFF;

@@ -263,6 +263,7 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
             SetImmediate(operand, static_cast<std::int32_t>(fields.signedImm), 16, true, Spelling::Hex4);
             break;
         case Code: SetImmediate(operand, fields.code, 20, false, Spelling::Hex5); break;
+        case UnlistedCode: SetImmediate(operand, fields.code, 20, false, Spelling::Unlisted); break;
         case Operation: SetImmediate(operand, fields.operation, 25, false, Spelling::Hex7); break;
         case Mem:
         case MemShort:

@@ -63,6 +63,7 @@ enum Field : std::uint8_t {
     GteV,          // bits 15-16: its vector
     GteCv,         // bits 13-14: its translation vector
     GteLm,         // bit 10: lm=0 or 1
+    UnlistedCode,  // bits 6-25, the code of the classic BREAK, which it does not show
 };
 
 // What the kit needs to know of the R3000's fields.
@@ -115,7 +116,8 @@ struct Traits {
         case MemShort: return 0x03E0FFFF;
         case JumpLabel:
         case JumpKey: return 0x03FFFFFF;
-        case Code: return 0x03FFFFC0;
+        case Code:
+        case UnlistedCode: return 0x03FFFFC0;
         case Operation: return 0x01FFFFFF;
         case Unit: return 0x0C000000;
         default: return 0;
@@ -219,7 +221,7 @@ inline constexpr auto kSpecial = MakeTable<64>(
         {8, {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
         {9, {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
              0x001F0000, "!! Bits 16-20 should be zero"}},
-        {13, {"BREAK", {}, "code not shown", {}}},
+        {13, {"BREAK", {UnlistedCode}, "code not shown", {}}},
         {16, {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
         {17, {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
         {18, {"MFLO", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,

@@ -120,6 +120,7 @@ void Spell(LineText& out, const Operand& operand, std::string_view targetName)
         Literal(out, ")");
         break;
     case Spelling::Label: out.Append(targetName); break;
+    case Spelling::Unlisted: break;
     }
 }
 
@@ -194,8 +195,8 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
     out.Clear();
     bool first = true;
     for (const Operand& operand : decoder.Operands(instruction)) {
-        if (operand.kind == OperandKind::Condition && operand.value == 0) {
-            continue;  // "always" goes without saying
+        if ((operand.kind == OperandKind::Condition && operand.value == 0) || operand.spelling == Spelling::Unlisted) {
+            continue;  // "always" goes without saying, and an unlisted field is not shown
         }
         if (!first) {
             Literal(out, ", ");

@@ -1,6 +1,13 @@
-// Source for the GNU assembler that assembles back to the listed bytes.
+// Source for the GNU assembler that assembles back to the listed bytes:
+// `as -march=r3000 -no-pad-sections` and `ld -Ttext=ADDR`, ADDR the address
+// of the first line, give the range's bytes again. Every word is written as
+// an instruction when GNU as encodes that text as exactly this word, else as
+// .word with the classic listing's text beside it.
+#include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "../core/TableKit.h"
 #include "Syntax.h"
 #include "Writing.h"
 
@@ -9,39 +16,372 @@ namespace VEDURIZEDUDIVOZIVO {
 namespace {
 
 using writing::Put;
+using writing::PutDecimal;
 using writing::PutHex8;
+
+constexpr std::array<std::string_view, 32> kO32Names{
+    "$zero", "$at", "$v0", "$v1", "$a0", "$a1", "$a2", "$a3", "$t0", "$t1", "$t2", "$t3", "$t4", "$t5", "$t6", "$t7",
+    "$s0",   "$s1", "$s2", "$s3", "$s4", "$s5", "$s6", "$s7", "$t8", "$t9", "$k0", "$k1", "$gp", "$sp", "$fp", "$ra",
+};
+
+constexpr std::uint8_t kRa = 31;
+
+// A mnemonic of up to 8 characters as one number, first character lowest;
+// 0 for a longer one.
+constexpr std::uint64_t Packed(std::string_view text)
+{
+    if (text.size() > 8) {
+        return 0;
+    }
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    return packed;
+}
+
+// What GNU as makes of an instruction's mnemonic and operands, where it is
+// not simply the lower-case mnemonic and the operands in order. The forms
+// after Break are refused for some or all operands.
+enum class Form : std::uint8_t {
+    Plain,
+    Divide,         // DIV, DIVU: two operands are a macro with a trap check; $zero first gives the word
+    Break,          // the 20-bit code as its two 10-bit halves
+    Refused,        // MIPS II (BGEZL, TLTIU): -march=r3000 refuses it
+    Cop0Select,     // MFC0, MTC0 with a select (MIPS32) are refused; without one they are plain
+    JumpRegister,   // JALR: refused with the same register as link and target
+    BranchAndLink,  // BLTZAL, BGEZAL: refused with $ra as the register tested
+};
+
+Form FormOf(std::string_view mnemonic)
+{
+    switch (Packed(mnemonic)) {
+    case Packed("DIV"):
+    case Packed("DIVU"): return Form::Divide;
+    case Packed("BREAK"): return Form::Break;
+    case Packed("BGEZL"):
+    case Packed("TLTIU"): return Form::Refused;
+    case Packed("MFC0"):
+    case Packed("MTC0"): return Form::Cop0Select;
+    case Packed("JALR"): return Form::JumpRegister;
+    case Packed("BLTZAL"):
+    case Packed("BGEZAL"): return Form::BranchAndLink;
+    default: return Form::Plain;
+    }
+}
+
+// The tab stop a comment starts at, when the text before it leaves room.
+constexpr unsigned kCommentColumn = 48;
+
+// "0x" and the value in lower-case hexadecimal, without leading zeros.
+char* PutHex(char* p, std::uint64_t value)
+{
+    p = Put(p, "0x");
+    int digits = 1;
+    while (digits < 16 && (value >> (4 * digits)) != 0) {
+        ++digits;
+    }
+    for (int i = digits - 1; i >= 0; --i) {
+        *p++ = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
+    }
+    return p;
+}
+
+char* PutSigned(char* p, std::int64_t value)
+{
+    if (value < 0) {
+        *p++ = '-';
+        return PutDecimal(p, static_cast<std::uint64_t>(-value));
+    }
+    return PutDecimal(p, static_cast<std::uint64_t>(value));
+}
+
+// Tabs from column to the comment column, at least one.
+char* PutCommentTabs(char* p, std::size_t column)
+{
+    return writing::PutTabs(p, column < kCommentColumn ? kCommentColumn / 8 - column / 8 : 1);
+}
+
+std::string_view TrimmedEnd(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 class GnuAs : public Syntax {
 public:
-    GnuAs(const RunConfig& config, const SyntaxOptions& options) : Syntax(config), options(options) {}
+    GnuAs(const RunConfig& config, const SyntaxOptions& options)
+        : Syntax(config), options(options), firstAddress(range.AddressOf(range.Start())),
+          hasHead(firstAddress % 16 != 0 && firstAddress % 4 == 0), headEnd((firstAddress | 15) + 1)
+    {
+    }
 
     LabelStyle Labels() const override { return {true, ".L", 8, true}; }
     bool NeedsLineStarts() const override { return true; }
 
+    // The classic operands, which a line shows only when it is written as
+    // data; none for a word that is surely written as an instruction.
+    void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
+                  LineText& out) const override
+    {
+        if (!instruction.Incomplete() && IsExact(instruction) && FormOf(instruction.mnemonic) <= Form::Break) {
+            out.Clear();
+            return;
+        }
+        ClassicOperands(decoder, instruction, targetName, out);
+    }
+
     void Begin(OutputBuffer& out) const override
     {
-        const std::string_view header = "\t.set\tnoreorder\n\t.set\tnoat\n\t.text\n";
-        writing::Put(out.Room(header.size()), header);
-        out.Advance(header.size());
+        // noreorder: no delay slot is filled or padded; noat: $at is a
+        // register like any other; nomacro: a text that GNU as would expand
+        // is warned of rather than taken.
+        const std::string_view sets = "\t.set\tnoreorder\n\t.set\tnoat\n\t.set\tnomacro\n";
+        const std::string_view section =
+            hasHead ? "\t# GNU as aligns .text to 16 bytes, and ld puts .text.hot before it at the address\n"
+                      "\t# linked at: the words before the first 16-byte boundary go there.\n"
+                      "\t.section\t.text.hot, \"ax\", @progbits\n"
+                    : "\t.text\n";
+        char* const text = out.Room(sets.size() + section.size());
+        Put(Put(text, sets), section);
+        out.Advance(sets.size() + section.size());
     }
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(4096 + line.label.size());
+        char* const text = out.Room(kRoom + line.label.size());
         char* p = text;
+        if (hasHead && range.AddressOf(line.offset) == headEnd) {
+            p = Put(p, "\t.text\n");
+        }
         if (!line.label.empty()) {
             p = Put(Put(p, line.label), ":\n");
         }
-        for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
-            p = Put(p, "\t.byte\t0x");
-            std::memcpy(p, &detail::kHexPairs[2 * byte], 2);
-            p = Put(p + 2, "\n");
+        const Instruction* instruction = line.instruction;
+        if (instruction == nullptr) {
+            out.Advance(static_cast<std::size_t>(p - text));
+            return;
         }
+        char* const start = p;
+        bool asData = true;
+        if (!instruction->Incomplete() && IsExact(*instruction)) {
+            p = PutInstruction(p, line);
+            asData = p == start;
+        }
+        if (asData) {
+            p = PutData(start, line);
+        }
+        *p++ = '\n';
         out.Advance(static_cast<std::size_t>(p - text));
     }
 
 private:
+    // A line's texts are each at most 255 bytes, a label apart.
+    static constexpr std::size_t kRoom = 2048;
+
+    // Whether the word is all its row and operands say: an undecoded word,
+    // one with a bit that neither chose its row nor makes an operand, or one
+    // with a bit its row wants zero (a field that chose among copies of the
+    // row) is not what GNU as makes of any text.
+    static bool IsExact(const Instruction& instruction)
+    {
+        return instruction.row != nullptr && !instruction.row->Undecoded() &&
+               (instruction.word & (~instruction.meaningfulBits | instruction.row->checkMask)) == 0;
+    }
+
+    char* PutGeneral(char* p, unsigned number) const
+    {
+        if (!options.numericRegisters) {
+            return Put(p, kO32Names[number & 31]);
+        }
+        *p++ = '$';
+        return PutDecimal(p, number);
+    }
+
+    // General registers by name or number, floating-point ones as $fN, any
+    // other coprocessor's as $N.
+    char* PutRegister(char* p, const Operand& operand) const
+    {
+        if (operand.file == RegisterFile::General) {
+            return PutGeneral(p, operand.number);
+        }
+        p = Put(p, operand.file == RegisterFile::Float ? "$f" : "$");
+        return PutDecimal(p, operand.number);
+    }
+
+    // A target inside the listing by its label; any other so that it
+    // assembles to the same field: a branch's distance from its delay slot,
+    // a jump's address (GNU as encodes a constant jump target as it stands).
+    char* PutTarget(char* p, const ListingLine& line) const
+    {
+        const Instruction& instruction = *line.instruction;
+        const bool isJump = instruction.row->reach == kit::Reach::Jump;
+        // A jump names its label through a 26-bit field counted from the start of the section.
+        const bool reachable = !isJump || line.target - firstAddress < (1u << 28);
+        if (line.targetIsLine && !line.targetName.empty() && reachable) {
+            return Put(p, line.targetName);
+        }
+        if (isJump) {
+            return PutHex(p, line.target);
+        }
+        const auto distance = static_cast<std::int32_t>(line.target - (instruction.address + 4));
+        p = Put(p, distance < 0 ? ". + 4 - " : ". + 4 + ");
+        return PutHex(p, distance < 0 ? -static_cast<std::int64_t>(distance) : distance);
+    }
+
+    char* PutOperand(char* p, const Operand& operand, const ListingLine& line) const
+    {
+        switch (operand.kind) {
+        case OperandKind::Register: return PutRegister(p, operand);
+        case OperandKind::Immediate:
+            if (operand.isSigned) {
+                return PutSigned(p, operand.value);
+            }
+            return PutHex(p, static_cast<std::uint64_t>(operand.value) & ((std::uint64_t{1} << operand.bits) - 1));
+        case OperandKind::Memory:
+            p = PutSigned(p, operand.value);
+            *p++ = '(';
+            p = PutGeneral(p, operand.number);
+            *p++ = ')';
+            return p;
+        case OperandKind::Target: return PutTarget(p, line);
+        default: return p;
+        }
+    }
+
+    // The instruction as GNU as reads it, from start; nothing written when
+    // GNU as has no text for this word.
+    char* PutInstruction(char* start, const ListingLine& line) const
+    {
+        const Instruction& instruction = *line.instruction;
+        const OperandList operands = line.decoder->Operands(instruction);
+        const Form form = FormOf(instruction.mnemonic);
+        switch (form) {
+        case Form::Refused: return start;
+        case Form::Cop0Select:
+            if (operands.size() > 2) {
+                return start;
+            }
+            break;
+        case Form::JumpRegister:
+            if (operands.size() == 2 && operands[0].number == operands[1].number) {
+                return start;
+            }
+            break;
+        case Form::BranchAndLink:
+            if (!operands.empty() && operands[0].number == kRa) {
+                return start;
+            }
+            break;
+        default: break;
+        }
+        char* p = start;
+        *p++ = '\t';
+        p = PutMnemonic(p, instruction.mnemonic);
+        const char* const operandsStart = p;
+        if (form == Form::Break) {
+            const auto code = static_cast<std::uint32_t>(operands.empty() ? 0 : operands[0].value);
+            if (code != 0) {
+                p = PutHex(p, code >> 10);
+                if ((code & 0x3FF) != 0) {
+                    p = PutHex(Put(p, ", "), code & 0x3FF);
+                }
+            }
+        } else {
+            if (form == Form::Divide) {
+                p = Put(p, options.numericRegisters ? "$0, " : "$zero, ");
+            }
+            bool first = true;
+            for (const Operand& operand : operands) {
+                if (!first) {
+                    p = Put(p, ", ");
+                }
+                first = false;
+                p = PutOperand(p, operand, line);
+            }
+        }
+        const std::size_t column = MnemonicEnd(instruction.mnemonic.size()) + static_cast<std::size_t>(p - operandsStart);
+        p = PutCommentTabs(p, column);
+        p = PutPlace(Put(p, "# "), line.offset);
+        const std::string_view comment = TrimmedEnd(line.comment);
+        if (!comment.empty()) {
+            p = Put(Put(p, " "), comment);
+        }
+        return p;
+    }
+
+    // The word, or the bytes the file ends with, as data, with the classic
+    // listing's text as the comment.
+    char* PutData(char* p, const ListingLine& line) const
+    {
+        const Instruction& instruction = *line.instruction;
+        const char* operandsStart = nullptr;
+        if (instruction.Incomplete()) {
+            p = Put(p, "\t.byte\t");
+            operandsStart = p;
+            bool first = true;
+            for (const std::uint8_t byte : image.BytesAt(line.offset, line.size)) {
+                if (!first) {
+                    p = Put(p, ", ");
+                }
+                first = false;
+                p = PutHex(p, byte);
+            }
+        } else {
+            p = Put(p, "\t.word\t0x");
+            operandsStart = p - 2;
+            p = PutHex8(p, instruction.word);
+        }
+        p = PutCommentTabs(p, MnemonicEnd(5) + static_cast<std::size_t>(p - operandsStart));
+        p = PutPlace(Put(p, "# "), line.offset);
+        p = Put(Put(p, " "), line.mnemonic);
+        if (!line.operands.empty()) {
+            p = Put(Put(p, " "), line.operands);
+        }
+        const std::string_view comment = TrimmedEnd(line.comment);
+        if (!comment.empty()) {
+            p = Put(Put(p, " ; "), comment);
+        }
+        return p;
+    }
+
+    // The mnemonic in lower case and the tab after it. Mnemonics are
+    // upper-case letters, digits and dots, which an OR of 0x20 leaves alone
+    // but for the letters.
+    static char* PutMnemonic(char* p, std::string_view mnemonic)
+    {
+        for (const char c : mnemonic) {
+            *p++ = static_cast<char>(c | 0x20);
+        }
+        *p++ = '\t';
+        return p;
+    }
+
+    // The column after a mnemonic of length characters and its tab.
+    static std::size_t MnemonicEnd(std::size_t length) { return 8 + (length / 8 + 1) * 8; }
+
+    // Where the line stands: the offset, or with a base the address and the offset.
+    char* PutPlace(char* p, std::int32_t offset) const
+    {
+        const auto fileOffset = static_cast<std::uint32_t>(offset);
+        if (!range.HasBase()) {
+            return PutHex8(p, fileOffset);
+        }
+        p = PutHex8(p, range.AddressOf(offset));
+        p = Put(p, " (");
+        p = PutHex8(p, fileOffset);
+        return Put(p, ")");
+    }
+
     SyntaxOptions options;
+    std::uint32_t firstAddress;  // the address of the first line, which the source is linked at
+    // A listing that starts at a word between 16-byte boundaries has a
+    // head: its words up to headEnd, the first boundary, in a section of
+    // their own.
+    bool hasHead;
+    std::uint32_t headEnd;
 };
 
 }  // namespace

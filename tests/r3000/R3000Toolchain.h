@@ -112,6 +112,29 @@ struct Toolchain {
         return built ? raw : std::string();
     }
 
+    // The bytes of assembler source assembled and linked as a user would
+    // with nothing but the byte order and the address: as -march=r3000
+    // -no-pad-sections, ld -Ttext and -e at address, objcopy of .text; ""
+    // and a failure on error. The assembler's warnings go to dir's log.
+    std::string Reassemble(const fs::path& source, std::uint32_t address, const fs::path& dir,
+                           bool littleEndian) const
+    {
+        const std::string endian = littleEndian ? " -EL" : " -EB";
+        const auto log = dir / "tools.log";
+        const auto object = (dir / "x.o").string();
+        const auto linked = (dir / "x.elf").string();
+        const auto raw = (dir / "x.bin").string();
+        const bool built =
+            Run(Quoted(as.string()) + " -march=r3000 -no-pad-sections" + endian + " -o " + Quoted(object) + " " +
+                    Quoted(source.string()),
+                log) &&
+            Run(Quoted(ld.string()) + endian + " -Ttext=" + Hex(address) + " -e " + Hex(address) + " -o " +
+                    Quoted(linked) + " " + Quoted(object),
+                log) &&
+            Run(Quoted(objcopy.string()) + " -O binary -j .text " + Quoted(linked) + " " + Quoted(raw), log);
+        return built ? raw : std::string();
+    }
+
     // objdump's listing of a raw R3000 image at address, zero words included,
     // registers by number and instructions in their own names rather than
     // aliases such as move.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "../core/TableKit.h"
+#include "../names/PlayStation.h"
 #include "Syntax.h"
 #include "Writing.h"
 
@@ -66,8 +67,17 @@ Form FormOf(std::string_view mnemonic)
     case Packed("JALR"): return Form::JumpRegister;
     case Packed("BLTZAL"):
     case Packed("BGEZAL"): return Form::BranchAndLink;
-    default: return Form::Plain;
+    default: break;
     }
+    // The GTE's commands (--machine=playstation): GNU as knows none of them.
+    for (const std::string_view gte : {"RTPS", "RTPT", "NCLIP", "OP", "DPCS", "INTPL", "MVMVA", "NCDS", "CDP", "NCDT",
+                                       "NCCS", "CC", "NCS", "NCT", "SQR", "DPCL", "DPCT", "AVSZ3", "AVSZ4", "GPF",
+                                       "GPL", "NCCT"}) {
+        if (mnemonic == gte) {
+            return Form::Refused;
+        }
+    }
+    return Form::Plain;
 }
 
 // The tab stop a comment starts at, when the text before it leaves room.
@@ -144,9 +154,22 @@ public:
                       "\t# linked at: the words before the first 16-byte boundary go there.\n"
                       "\t.section\t.text.hot, \"ax\", @progbits\n"
                     : "\t.text\n";
-        char* const text = out.Room(sets.size() + section.size());
-        Put(Put(text, sets), section);
-        out.Advance(sets.size() + section.size());
+        char* const text = out.Room(sets.size());
+        Put(text, sets);
+        out.Advance(sets.size());
+        // The names the lines use that no line defines: the PlayStation's I/O
+        // registers, and names from symbol files.
+        if (machine == Machine::PlayStation) {
+            for (const IoRegister& reg : PlayStationIoRegisters()) {
+                Set(out, reg.Name(), reg.address);
+            }
+        }
+        for (const Equate& equate : equates) {
+            Set(out, equate.name, equate.value);
+        }
+        char* const sectionText = out.Room(section.size());
+        Put(sectionText, section);
+        out.Advance(section.size());
     }
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
@@ -178,6 +201,33 @@ public:
     }
 
 private:
+    static void Set(OutputBuffer& out, std::string_view name, std::uint32_t value)
+    {
+        char* const text = out.Room(name.size() + 32);
+        char* p = Put(Put(Put(text, "\t.set\t"), name), ", ");
+        p = PutHex(p, value);
+        *p++ = '\n';
+        out.Advance(static_cast<std::size_t>(p - text));
+    }
+
+    // A name the machine gives a LUI's half of an address, or the half the
+    // instruction after it completes: %hi(I_STAT), %lo(I_STAT+0xa0000000)
+    // where the address lies in another segment than the name's. Only where
+    // the operator gives back the field's bits.
+    static char* PutAddressPart(char* p, const MachineName& name, std::uint32_t field)
+    {
+        const bool high = name.part == AddressPart::High;
+        const std::uint32_t bits = high ? ((name.address + 0x8000) >> 16) & 0xFFFF : name.address & 0xFFFF;
+        if (bits != (field & 0xFFFF)) {
+            return nullptr;
+        }
+        p = Put(Put(p, high ? "%hi(" : "%lo("), name.Name());
+        if (name.address != name.nameAddress) {
+            p = PutHex(Put(p, "+"), name.address - name.nameAddress);
+        }
+        return Put(p, ")");
+    }
+
     // A line's texts are each at most 255 bytes, a label apart.
     static constexpr std::size_t kRoom = 2048;
 
@@ -224,7 +274,8 @@ private:
             return Put(p, line.targetName);
         }
         if (isJump) {
-            return PutHex(p, line.target);
+            // A name no line defines stands in the header with its address.
+            return line.targetName.empty() ? PutHex(p, line.target) : Put(p, line.targetName);
         }
         const auto distance = static_cast<std::int32_t>(line.target - (instruction.address + 4));
         p = Put(p, distance < 0 ? ". + 4 - " : ". + 4 + ");
@@ -236,16 +287,25 @@ private:
         switch (operand.kind) {
         case OperandKind::Register: return PutRegister(p, operand);
         case OperandKind::Immediate:
+            if (line.machineName != nullptr && operand.bits == 16) {
+                if (char* named = PutAddressPart(p, *line.machineName, static_cast<std::uint32_t>(operand.value))) {
+                    return named;
+                }
+            }
             if (operand.isSigned) {
                 return PutSigned(p, operand.value);
             }
             return PutHex(p, static_cast<std::uint64_t>(operand.value) & ((std::uint64_t{1} << operand.bits) - 1));
-        case OperandKind::Memory:
-            p = PutSigned(p, operand.value);
+        case OperandKind::Memory: {
+            char* named = line.machineName != nullptr && line.machineName->part == AddressPart::Low
+                              ? PutAddressPart(p, *line.machineName, static_cast<std::uint32_t>(operand.value))
+                              : nullptr;
+            p = named != nullptr ? named : PutSigned(p, operand.value);
             *p++ = '(';
             p = PutGeneral(p, operand.number);
             *p++ = ')';
             return p;
+        }
         case OperandKind::Target: return PutTarget(p, line);
         default: return p;
         }

@@ -302,6 +302,7 @@ private:
             line.hasTarget = instruction.hasTarget && !line.targetName.empty();
             line.target = instruction.target;
             line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
+            line.targetIsSymbol = instruction.hasTarget && !names.SymbolAt(instruction.target).empty();
             line.instruction = &instruction;
             line.decoder = decoder.get();
             listing.AddLine(line);

@@ -275,7 +275,7 @@ private:
         }
         if (isJump) {
             // A name no line defines stands in the header with its address.
-            return line.targetName.empty() ? PutHex(p, line.target) : Put(p, line.targetName);
+            return line.targetIsSymbol ? Put(p, line.targetName) : PutHex(p, line.target);
         }
         const auto distance = static_cast<std::int32_t>(line.target - (instruction.address + 4));
         p = Put(p, distance < 0 ? ". + 4 - " : ". + 4 + ");

@@ -185,7 +185,7 @@ private:
         if (instruction.targetKind != TargetKind::Value) {
             return {};
         }
-        if (!line.targetName.empty()) {
+        if (line.targetIsLine || line.targetIsSymbol) {
             return line.targetName;
         }
         if (line.machineName != nullptr && !NamesACondition(line.machineName->Name().substr(

@@ -29,6 +29,7 @@ struct ListingLine {
     std::uint32_t target = 0;
     std::string_view targetName;
     bool targetIsLine = false;             // a line of the listing starts at target (syntaxes that ask)
+    bool targetIsSymbol = false;           // targetName comes from the run's symbols
     const MachineName* machineName = nullptr;  // the machine's name for a value the instruction holds
     const FoundRegion* region = nullptr;     // the line stands for a region, not for bytes
     const Instruction* instruction = nullptr;  // null for a hunt's line

@@ -35,6 +35,7 @@ constexpr const char* kPseudoFiles = " (as for files under /proc and /sys)";
 
 SourceBytes::SourceBytes(std::size_t size) : size(size)
 {
+#ifndef RIDURU_WITHOUT_HUGEPAGES
     if (size >= 2 * kHugePage) {
         // One huge page more than needed, so that the bytes can start on a
         // huge page's boundary.
@@ -49,6 +50,7 @@ SourceBytes::SourceBytes(std::size_t size) : size(size)
         }
         mapped = 0;
     }
+#endif
     data = new std::uint8_t[size == 0 ? 1 : size];
 }
 

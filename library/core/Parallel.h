@@ -43,7 +43,11 @@ std::vector<std::jthread> StartThreads(std::size_t count, const Body& body)
 // most eight.
 inline unsigned DefaultThreads()
 {
+#ifdef RIDURU_WITHOUT_THREADS
+    return 1;
+#else
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+#endif
 }
 
 // Runs work(i) for every i below count on up to threads threads, the calling

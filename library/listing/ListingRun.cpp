@@ -142,6 +142,25 @@ private:
             longest[piece] = widest;
         });
         std::size_t widest = *std::max_element(longest.begin(), longest.end());
+        NameBuffer buffer;
+        const auto number = [&](const Instruction& instruction) {
+            std::string_view name = names.SymbolAt(instruction.target);
+            if (!name.empty() && !IsLineStart(instruction.target)) {
+                equates.push_back({name, instruction.target});
+            }
+            if (name.empty()) {
+                const std::int32_t label = labels.GetOrAddLabel(instruction.target);
+                name = MeasuresNames() ? names.NameOfNumber(label, instruction.target, buffer) : std::string_view();
+                widest = LongestOperands(instruction, name, widest, names.LengthOfNumber(label, instruction.target));
+            } else {
+                widest = LongestOperands(instruction, name, widest, name.size());
+            }
+        };
+#ifdef RIDURU_WITHOUT_PREFETCH
+        for (std::uint64_t line = naming.Next(0); line < naming.Count(); line = naming.Next(line + 1)) {
+            number(decoder->Decode(from + static_cast<std::int64_t>(line * step)));
+        }
+#else
         // In batches, three at a time in flight: a batch's instructions are
         // decoded and the bits of their targets asked for; one batch later
         // the numbers of those targets are asked for; one more later they are
@@ -150,7 +169,6 @@ private:
         std::array<std::array<Instruction, kBatch>, 3> batches;
         std::array<std::size_t, 3> counts{};
         std::uint64_t line = naming.Next(0);
-        NameBuffer buffer;
         for (std::size_t round = 0;
              line < naming.Count() || counts[(round + 1) % 3] != 0 || counts[(round + 2) % 3] != 0; ++round) {
             auto& decoded = batches[round % 3];
@@ -165,21 +183,11 @@ private:
             }
             auto& ready = batches[(round + 1) % 3];
             for (std::size_t i = 0; i < counts[(round + 1) % 3]; ++i) {
-                const Instruction& instruction = ready[i];
-                std::string_view name = names.SymbolAt(instruction.target);
-                if (!name.empty() && !IsLineStart(instruction.target)) {
-                    equates.push_back({name, instruction.target});
-                }
-                if (name.empty()) {
-                    const std::int32_t number = labels.GetOrAddLabel(instruction.target);
-                    name = MeasuresNames() ? names.NameOfNumber(number, instruction.target, buffer) : std::string_view();
-                    widest = LongestOperands(instruction, name, widest, names.LengthOfNumber(number, instruction.target));
-                } else {
-                    widest = LongestOperands(instruction, name, widest, name.size());
-                }
+                number(ready[i]);
             }
             counts[(round + 1) % 3] = 0;
         }
+#endif
         syntax.SetOperandsWidth(static_cast<std::uint32_t>(std::min(widest, Listing::kMaxTextLength)));
         return pieces;
     }

@@ -15,6 +15,7 @@
 #include "listing/ListingRun.h"
 #include "RunDriver.h"
 #include "Settings.h"
+#include "names/SymbolFile.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 
@@ -110,6 +111,7 @@ std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
     ListingRequest request;
     request.kind = kind;
     request.format = format;
+    request.syntax.numericRegisters = (format == ListingFormat::Asm && config.range.Start() % 2 != 0);
     request.observer = [&lines, &names](const ListingLine& line) {
         const std::size_t at = line.operands.rfind("LBL");
         const std::string_view named = at == std::string_view::npos ? std::string_view() : line.operands.substr(at);
@@ -127,14 +129,14 @@ std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
     for (std::size_t i = 0; i < result.size(); ++i) {
         if (result[i] == '\n') {
             Check(i - lineStart < Listing::kMaxLineLength, "line length bounded");
-            Check(format == ListingFormat::Text || (result[lineStart] == '{' && result[i - 1] == '}'),
+            Check(format != ListingFormat::JsonLines || (result[lineStart] == '{' && result[i - 1] == '}'),
                   "a JSON line is one object");
             lineStart = i + 1;
             ++count;
         }
     }
-    Check(count == lines.size(), "one text line per listing line");
-    if (kind == RunKind::Disassemble && format == ListingFormat::Text) {
+    Check(format == ListingFormat::Asm || count == lines.size(), "one text line per listing line");
+    if (kind == RunKind::Disassemble && format == ListingFormat::Text && config.symbols == nullptr) {
         CheckLabels(config, lines, names, result);
     }
     return result;
@@ -156,7 +158,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     given.huntMode = (data[1] & 1) != 0;
     given.regions = given.huntMode && given.coreId != 0 && (data[1] & 0x10) != 0;
     given.offsetInComment = (data[1] & 2) == 0;
-    given.format = (data[1] & 0x20) != 0 ? ListingFormat::JsonLines : ListingFormat::Text;
+    given.format = (data[1] & 0x20) != 0                     ? ListingFormat::JsonLines
+                   : (data[0] & 0x08) != 0 && !given.huntMode ? ListingFormat::Asm
+                                                               : ListingFormat::Text;
+    // The machine's names, and names for a few addresses of the image.
+    const bool named = (data[0] & 0x04) != 0 && !given.huntMode;
+    if (named) {
+        given.machine = given.coreId == 0 ? Machine::PlayStation : Machine::Jaguar;
+    }
     given.baseAddress = Take32(data + 2);
     // Offsets mostly small so they land inside the image, sometimes anything.
     const auto startRaw = static_cast<std::int32_t>(Take32(data + 6));
@@ -182,8 +191,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "only offsets outside the file are refused");
         return 0;
     }
-    const ListingRequest request = riduru::MakeListingRequest(given);
+    SymbolTable symbols;
+    if (named) {
+        std::vector<Symbol> made;
+        std::vector<std::string> texts;
+        texts.reserve(file.size() / 16 + 1);
+        for (std::size_t i = 0; i < file.size(); i += 16) {
+            texts.push_back("name_" + std::to_string(i));
+            made.push_back({config.range.AddressOf(static_cast<std::int64_t>(file[i]) * 2), texts.back(), 0, false,
+                            SymbolType::Unknown});
+        }
+        symbols.AddYielding("fuzz", made);
+        config.symbols = &symbols;
+    }
+    ListingRequest request = riduru::MakeListingRequest(given);
+    request.warn = nullptr;
     const std::string first = Run(config, request.kind, request.format);
+    Check(first.empty() || first.back() == '\n', "the text ends in a line feed");
     if ((data[1] & 0x40) == 0) {
         Check(Run(config, request.kind, request.format) == first, "the same input gives the same text");
         return 0;

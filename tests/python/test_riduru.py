@@ -230,3 +230,15 @@ def test_regions_of_the_cartridge():
     assert [(r.start, r.end, r.variant, r.confidence) for r in found] == \
         [(line["start"], line["end"], line["variant"], line["confidence"]) for line in listed]
     assert found and all(r.variant in ("GPU", "DSP", "either") for r in found)
+
+
+@pytest.mark.parametrize("name,core", [("r3000-compiled.bin", "R3000"), ("jaguar-gpu.bin", "JRISCG")])
+def test_assembler_spelling_is_the_sources(name, core):
+    # Where the family's assembler source writes an instruction, the
+    # instruction's spelling is the one its line has.
+    data = (SAMPLES / name).read_bytes()
+    source = riduru.listing(data, core=core, format="asm")
+    for ins in riduru.disassemble(data, core):
+        assert (ins.asm_mnemonic is None) == (ins.asm_operands is None)
+        if ins.asm_mnemonic is not None:
+            assert ins.asm_mnemonic in source and ins.asm_operands in source

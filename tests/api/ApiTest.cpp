@@ -2,8 +2,10 @@
 // the program: walks, listings, refusals, short inputs read in exact-size
 // buffers, threads sharing one disassembler, and the region finder.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,6 +40,11 @@ struct WalkCase {
     std::string sample;
     DecodeOptions options;
 };
+
+void PrintTo(const WalkCase& walk, std::ostream* out)
+{
+    *out << walk.sample;
+}
 
 class WalkTest : public testing::TestWithParam<WalkCase> {};
 
@@ -92,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"r3000-compiled.bin",
                              Options(Core::R3000, 0, 0, 0, ByteOrder::Little, DecodeMode::Complete)},
                     WalkCase{"jaguar-gpu.bin", Options(Core::JaguarGpu, 0xF03000)},
-                    WalkCase{"jaguar-dsp.bin", Options(Core::JaguarDsp, 0xF1B000, 3, 0x81)}));
+                    WalkCase{"jaguar-dsp.bin", Options(Core::JaguarDsp, 0xF1B000, 3, 0x81)}),
+    [](const testing::TestParamInfo<WalkCase>& info) {
+        std::string name = std::to_string(info.index) + "_" + info.param.sample;
+        std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+        return name;
+    });
 
 std::string ProgramOutput(const std::vector<std::string>& args)
 {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,29 +181,227 @@ private:
     Disassembler disassembler;
 };
 
+PyObject* errorType = nullptr;  // riduru.Error
+
+// The Python error for the C++ exception being handled.
+void SetPythonError()
+{
+    try {
+        throw;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const Error& error) {
+        PyErr_SetString(errorType, error.what());
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+}
+
+// Instructions and the walk that makes them are plain Python types rather
+// than pybind11 classes: a walk makes one object per instruction, and these
+// cost a fraction of a bound class's object to make and free.
+struct InstructionObject {
+    PyObject_HEAD
+    DecodedInstruction value;
+};
+
+PyTypeObject* instructionType = nullptr;
+
+py::object NewInstruction(DecodedInstruction&& instruction)
+{
+    auto* made = PyObject_New(InstructionObject, instructionType);
+    if (made == nullptr) {
+        throw py::error_already_set();
+    }
+    new (&made->value) DecodedInstruction(std::move(instruction));
+    return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(made));
+}
+
+void FreeInstruction(PyObject* self)
+{
+    PyTypeObject* type = Py_TYPE(self);
+    reinterpret_cast<InstructionObject*>(self)->value.~DecodedInstruction();
+    PyObject_Free(self);
+    Py_DECREF(type);
+}
+
+// A getter of the instruction's fields from a function of its value.
+template <py::object (*field)(const DecodedInstruction&)>
+PyObject* Get(PyObject* self, void*)
+{
+    try {
+        return field(reinterpret_cast<InstructionObject*>(self)->value).release().ptr();
+    } catch (...) {
+        SetPythonError();
+        return nullptr;
+    }
+}
+
+py::object Offset(const DecodedInstruction& i) { return py::int_(i.offset); }
+py::object Address(const DecodedInstruction& i) { return py::int_(i.address); }
+py::object Size(const DecodedInstruction& i) { return py::int_(i.size); }
+py::object Word(const DecodedInstruction& i) { return py::int_(i.word); }
+py::object Bytes(const DecodedInstruction& i)
+{
+    return py::bytes(reinterpret_cast<const char*>(i.byteStore.data()), i.byteCount);
+}
+py::object Mnemonic(const DecodedInstruction& i) { return TextOf(i.mnemonic); }
+py::object Operands(const DecodedInstruction& i)
+{
+    py::tuple operands(i.operands.size());
+    for (std::size_t n = 0; n < i.operands.size(); ++n) {
+        operands[n] = py::cast(i.operands[n]);
+    }
+    return operands;
+}
+py::object OperandsText(const DecodedInstruction& i) { return TextOf(i.operandsText); }
+py::object Comment(const DecodedInstruction& i) { return TextOf(i.comment); }
+py::object Target(const DecodedInstruction& i) { return i.target ? py::object(py::int_(*i.target)) : py::none(); }
+py::object Label(const DecodedInstruction& i) { return TextOrNone(i.label); }
+py::object TargetLabel(const DecodedInstruction& i) { return TextOrNone(i.targetLabel); }
+py::object Undecoded(const DecodedInstruction& i) { return py::bool_(i.undecoded); }
+py::object Incomplete(const DecodedInstruction& i) { return py::bool_(i.Incomplete()); }
+py::object AsmMnemonic(const DecodedInstruction& i)
+{
+    return i.assembler ? py::object(TextOf(i.assembler->mnemonic)) : py::none();
+}
+py::object AsmOperands(const DecodedInstruction& i)
+{
+    return i.assembler ? py::object(TextOf(i.assembler->operands)) : py::none();
+}
+
+PyGetSetDef instructionFields[] = {
+    {"offset", Get<Offset>, nullptr, "file offset of its first byte", nullptr},
+    {"address", Get<Address>, nullptr, "the address the listing shows", nullptr},
+    {"size", Get<Size>, nullptr, "bytes it takes; 0 when the data ends inside it", nullptr},
+    {"bytes", Get<Bytes>, nullptr, "the bytes it stands for (for an incomplete one, those left, at most 8)", nullptr},
+    {"word", Get<Word>, nullptr, "its first word, byte order applied", nullptr},
+    {"mnemonic", Get<Mnemonic>, nullptr, "its mnemonic; DC.B for an incomplete one", nullptr},
+    {"operands", Get<Operands>, nullptr, "the operands in order, typed, each with its text", nullptr},
+    {"operands_text", Get<OperandsText>, nullptr, "the classic listing's operands column", nullptr},
+    {"comment", Get<Comment>, nullptr, "what it does, in words", nullptr},
+    {"target", Get<Target>, nullptr, "the address a branch or jump names, or None", nullptr},
+    {"label", Get<Label>, nullptr, "the listing's label on its address, or None", nullptr},
+    {"target_label", Get<TargetLabel>, nullptr, "the listing's label on its target, or None", nullptr},
+    {"undecoded", Get<Undecoded>, nullptr, "a word no instruction takes", nullptr},
+    {"incomplete", Get<Incomplete>, nullptr, "the data ends inside it", nullptr},
+    {"asm_mnemonic", Get<AsmMnemonic>, nullptr,
+     "the mnemonic in the assembler source of the core's family, or None where that source writes the bytes as "
+     "data",
+     nullptr},
+    {"asm_operands", Get<AsmOperands>, nullptr, "the operands in the assembler source of the core's family, or None",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+std::string InstructionRepr(const DecodedInstruction& instruction)
+{
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%08x", instruction.address);
+    std::string text = "<riduru.Instruction " + std::string(address) + " " + instruction.mnemonic;
+    if (!instruction.operandsText.empty()) {
+        text += " " + instruction.operandsText;
+    }
+    return text + ">";
+}
+
+PyObject* ReprInstruction(PyObject* self)
+{
+    try {
+        return TextOf(InstructionRepr(reinterpret_cast<InstructionObject*>(self)->value)).release().ptr();
+    } catch (...) {
+        SetPythonError();
+        return nullptr;
+    }
+}
+
 // The walk over a Disassembler's range; it keeps the Disassembler alive.
-class InstructionIterator {
-public:
-    explicit InstructionIterator(py::object owner)
-        : owner(owner), disassembler(&owner.cast<const PyDisassembler&>().Get()), next(disassembler->StartOffset())
-    {
-    }
-
-    DecodedInstruction Next()
-    {
-        if (next >= disassembler->EndOffset()) {
-            throw py::stop_iteration();
-        }
-        DecodedInstruction instruction = disassembler->Decode(next);
-        next = instruction.Incomplete() ? disassembler->EndOffset() : next + instruction.size;
-        return instruction;
-    }
-
-private:
-    py::object owner;
+struct IteratorObject {
+    PyObject_HEAD
+    PyObject* owner;
     const Disassembler* disassembler;
     std::int64_t next;
 };
+
+PyTypeObject* iteratorType = nullptr;
+
+py::object NewIterator(py::object owner)
+{
+    auto* made = PyObject_New(IteratorObject, iteratorType);
+    if (made == nullptr) {
+        throw py::error_already_set();
+    }
+    made->disassembler = &owner.cast<const PyDisassembler&>().Get();
+    made->next = made->disassembler->StartOffset();
+    made->owner = owner.release().ptr();
+    return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(made));
+}
+
+void FreeIterator(PyObject* self)
+{
+    PyTypeObject* type = Py_TYPE(self);
+    Py_DECREF(reinterpret_cast<IteratorObject*>(self)->owner);
+    PyObject_Free(self);
+    Py_DECREF(type);
+}
+
+PyObject* NextInstruction(PyObject* self)
+{
+    auto& walk = *reinterpret_cast<IteratorObject*>(self);
+    if (walk.next >= walk.disassembler->EndOffset()) {
+        return nullptr;  // the end, without an exception set
+    }
+    try {
+        DecodedInstruction instruction = walk.disassembler->Decode(walk.next);
+        walk.next = instruction.Incomplete() ? walk.disassembler->EndOffset() : walk.next + instruction.size;
+        return NewInstruction(std::move(instruction)).release().ptr();
+    } catch (...) {
+        SetPythonError();
+        return nullptr;
+    }
+}
+
+// Made by the module only: neither type can be called.
+PyTypeObject* MakeType(const char* name, int size, PyType_Slot* slots)
+{
+    PyType_Spec spec{name, size, 0, Py_TPFLAGS_DEFAULT, slots};
+#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
+    spec.flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+#endif
+    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    if (type == nullptr) {
+        throw py::error_already_set();
+    }
+    type->tp_new = nullptr;
+    return type;
+}
+
+void ReadyTypes(py::module_& module)
+{
+    static const char instructionDoc[] =
+        "One decoded instruction. It holds what it shows: it stays valid after the bytes it came from are gone.";
+    static const char iteratorDoc[] = "The instructions of a range, in order.";
+    PyType_Slot instructionSlots[] = {
+        {Py_tp_doc, const_cast<char*>(instructionDoc)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(FreeInstruction)},
+        {Py_tp_repr, reinterpret_cast<void*>(ReprInstruction)},
+        {Py_tp_getset, instructionFields},
+        {0, nullptr},
+    };
+    PyType_Slot iteratorSlots[] = {
+        {Py_tp_doc, const_cast<char*>(iteratorDoc)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(FreeIterator)},
+        {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+        {Py_tp_iternext, reinterpret_cast<void*>(NextInstruction)},
+        {0, nullptr},
+    };
+    instructionType = MakeType("riduru.Instruction", sizeof(InstructionObject), instructionSlots);
+    iteratorType = MakeType("riduru.InstructionIterator", sizeof(IteratorObject), iteratorSlots);
+    module.attr("Instruction") = py::handle(reinterpret_cast<PyObject*>(instructionType));
+    module.attr("InstructionIterator") = py::handle(reinterpret_cast<PyObject*>(iteratorType));
+}
 
 // A listing's text handed to a Python object's write method, piece by piece.
 class WriterSink : public ListingSink {
@@ -217,17 +416,6 @@ public:
 private:
     py::object write;
 };
-
-std::string InstructionRepr(const DecodedInstruction& instruction)
-{
-    char address[16];
-    std::snprintf(address, sizeof address, "0x%08x", instruction.address);
-    std::string text = "<riduru.Instruction " + std::string(address) + " " + instruction.mnemonic;
-    if (!instruction.operandsText.empty()) {
-        text += " " + instruction.operandsText;
-    }
-    return text + ">";
-}
 
 }  // namespace
 
@@ -244,7 +432,7 @@ PYBIND11_MODULE(riduru, module)
     }
     module.attr("CORES") = cores;
 
-    py::register_exception<Error>(module, "Error", PyExc_ValueError);
+    errorType = py::register_exception<Error>(module, "Error", PyExc_ValueError).ptr();
 
     py::class_<DecodedOperand>(module, "Operand", "One operand of an instruction, typed.")
         .def_property_readonly("type", [](const DecodedOperand& o) { return TypeText(o.type); },
@@ -270,55 +458,7 @@ PYBIND11_MODULE(riduru, module)
             return "<riduru.Operand " + std::string(TypeText(o.type)) + " " + o.text + ">";
         });
 
-    py::class_<DecodedInstruction>(module, "Instruction",
-                                   "One decoded instruction. It holds what it shows: it stays valid after "
-                                   "the bytes it came from are gone.")
-        .def_readonly("offset", &DecodedInstruction::offset, "file offset of its first byte")
-        .def_readonly("address", &DecodedInstruction::address, "the address the listing shows")
-        .def_readonly("size", &DecodedInstruction::size, "bytes it takes; 0 when the data ends inside it")
-        .def_property_readonly(
-            "bytes",
-            [](const DecodedInstruction& i) {
-                return py::bytes(reinterpret_cast<const char*>(i.byteStore.data()), i.byteCount);
-            },
-            "the bytes it stands for (for an incomplete one, those left, at most 8)")
-        .def_readonly("word", &DecodedInstruction::word, "its first word, byte order applied")
-        .def_property_readonly("mnemonic", [](const DecodedInstruction& i) { return TextOf(i.mnemonic); })
-        .def_property_readonly(
-            "operands",
-            [](const DecodedInstruction& i) {
-                py::tuple operands(i.operands.size());
-                for (std::size_t n = 0; n < i.operands.size(); ++n) {
-                    operands[n] = py::cast(i.operands[n]);
-                }
-                return operands;
-            },
-            "the operands in order, typed, each with its text")
-        .def_property_readonly("operands_text", [](const DecodedInstruction& i) { return TextOf(i.operandsText); },
-                               "the classic listing's operands column")
-        .def_property_readonly("comment", [](const DecodedInstruction& i) { return TextOf(i.comment); },
-                               "what it does, in words")
-        .def_readonly("target", &DecodedInstruction::target, "the address a branch or jump names, or None")
-        .def_property_readonly("label", [](const DecodedInstruction& i) { return TextOrNone(i.label); },
-                               "the listing's label on its address, or None")
-        .def_property_readonly("target_label", [](const DecodedInstruction& i) { return TextOrNone(i.targetLabel); },
-                               "the listing's label on its target, or None")
-        .def_readonly("undecoded", &DecodedInstruction::undecoded, "a word no instruction takes")
-        .def_property_readonly("incomplete", &DecodedInstruction::Incomplete, "the data ends inside it")
-        .def_property_readonly(
-            "asm_mnemonic",
-            [](const DecodedInstruction& i) {
-                return i.assembler ? py::object(TextOf(i.assembler->mnemonic)) : py::object(py::none());
-            },
-            "the mnemonic in the assembler source of the core's family, or None where that source writes "
-            "the bytes as data")
-        .def_property_readonly(
-            "asm_operands",
-            [](const DecodedInstruction& i) {
-                return i.assembler ? py::object(TextOf(i.assembler->operands)) : py::object(py::none());
-            },
-            "the operands in the assembler source of the core's family, or None")
-        .def("__repr__", &InstructionRepr);
+    ReadyTypes(module);
 
     py::class_<PyDisassembler>(module, "Disassembler",
                                "Decodes the instructions of data, one at a time or over the range from start "
@@ -335,20 +475,17 @@ PYBIND11_MODULE(riduru, module)
         .def(
             "decode",
             [](const PyDisassembler& d, py::handle offset) {
-                return d.Get().Decode(Integer(offset, "offset", 0, kLargestOffset));
+                return NewInstruction(d.Get().Decode(Integer(offset, "offset", 0, kLargestOffset)));
             },
             py::arg("offset"), "the instruction at a file offset of the data")
         .def(
             "decode_address",
             [](const PyDisassembler& d, py::handle address) {
-                return d.Get().DecodeAddress(static_cast<std::uint32_t>(Integer(address, "address", 0, 0xFFFFFFFF)));
+                return NewInstruction(
+                    d.Get().DecodeAddress(static_cast<std::uint32_t>(Integer(address, "address", 0, 0xFFFFFFFF))));
             },
             py::arg("address"), "the instruction shown at an address")
-        .def("__iter__", [](py::object self) { return InstructionIterator(self); });
-
-    py::class_<InstructionIterator>(module, "InstructionIterator")
-        .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &InstructionIterator::Next);
+        .def("__iter__", [](py::object self) { return NewIterator(self); });
 
     module.def(
         "disassemble",
@@ -356,7 +493,7 @@ PYBIND11_MODULE(riduru, module)
            py::handle end) {
             py::object owner =
                 py::cast(std::make_unique<PyDisassembler>(data, OptionsOf(core, base, endian, complete, start, end)));
-            return InstructionIterator(owner);
+            return NewIterator(owner);
         },
         py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),

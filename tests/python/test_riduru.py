@@ -202,6 +202,7 @@ def test_decoded_objects_outlive_their_buffer():
     (lambda: riduru.listing(b"", out=42), TypeError, "out must have a write method"),
     (lambda: riduru.find_regions(b"", minimum_confidence=101), ValueError, "minimum_confidence must be from 0 to 100"),
     (lambda: riduru.find_regions([1, 2]), TypeError, "not list"),
+    (lambda: riduru.Instruction(), TypeError, "cannot create 'riduru.Instruction' instances"),
 ])
 def test_bad_arguments(call, error, message):
     with pytest.raises(error, match=re.escape(message)):

@@ -77,7 +77,10 @@ public:
     // operands, for a program that asks for one instruction at a time; false
     // where the syntax writes the line's bytes as data, and in a syntax that
     // writes no instructions.
-    virtual bool SpellInstruction(const ListingLine&, LineText&, LineText&) const { return false; }
+    virtual bool SpellInstruction(const ListingLine& /*line*/, LineText& /*mnemonic*/, LineText& /*operands*/) const
+    {
+        return false;
+    }
 
     // Before the first line and after the last.
     virtual void Begin(OutputBuffer&) const {}

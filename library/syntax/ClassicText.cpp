@@ -206,6 +206,12 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
     }
 }
 
+void ClassicOperand(const Operand& operand, std::string_view targetName, LineText& out)
+{
+    out.Clear();
+    Spell(out, operand, targetName);
+}
+
 void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                       LineText& out) const
 {

@@ -87,6 +87,15 @@ public:
     // set before Begin, in address order.
     void SetEquates(std::vector<Equate> names) { equates = std::move(names); }
 
+    // The instruction of a line as the syntax writes it, mnemonic and
+    // operands, for a program that asks for one instruction at a time; false
+    // where the syntax writes the line's bytes as data, and in a syntax that
+    // writes no instructions.
+    virtual bool SpellInstruction(const ListingLine& /*line*/, LineText& /*mnemonic*/, LineText& /*operands*/) const
+    {
+        return false;
+    }
+
     // Before the first line and after the last.
     virtual void Begin(OutputBuffer&) const {}
     virtual void End(OutputBuffer&) const {}
@@ -107,6 +116,10 @@ protected:
 // undecoded word's note in their place.
 void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                      LineText& out);
+
+// One operand as the classic listing writes it; a condition's "always" is
+// its empty name.
+void ClassicOperand(const Operand& operand, std::string_view targetName, LineText& out);
 
 // The syntax of a format, for a run on the config's core.
 std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config, const SyntaxOptions& options = {});

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "riduru/Export.h"
+#include "riduru/Options.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+enum class OutputFormat : std::uint8_t {
+    Text,       // the classic listing
+    JsonLines,  // one JSON object a line
+    Assembler,  // source for the core family's assembler that assembles back to the bytes
+};
+
+enum class ListingMode : std::uint8_t {
+    Disassemble,  // one line per instruction of the range
+    Hunt,         // one line per place that looks like code
+    Regions,      // one line per region of Jaguar code, from where to where
+};
+
+// What a listing is beyond how its bytes are read. Fields may be added, each
+// with a default that keeps the listing as it was.
+struct ListingOptions {
+    OutputFormat format = OutputFormat::Text;
+    ListingMode mode = ListingMode::Disassemble;  // a hunt is written as text or JSON lines
+    bool offsetFirst = false;       // the offset field starts the line instead of the comment
+    bool numericRegisters = false;  // R3000 assembler source: $0-$31 rather than the o32 names
+    unsigned threads = 0;           // threads a long listing is made on; 0: one per core
+};
+
+// Where the text of a listing goes, in order, piece by piece as it is made.
+class RIDURU_API ListingSink {
+public:
+    virtual ~ListingSink();
+    // Takes all of text or throws; what it throws comes out of MakeListing.
+    virtual void Write(std::string_view text) = 0;
+};
+
+// The listing of the range of bytes into sink, byte for byte what the
+// command line writes for the same options. Memory holds the labels and a
+// few pieces of text, never the whole listing. Throws Error for options that
+// do not fit.
+RIDURU_API void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decode,
+                            const ListingOptions& listing, ListingSink& sink);
+
+// The same, as one text.
+RIDURU_API std::string ListingText(std::span<const std::uint8_t> bytes, const DecodeOptions& decode,
+                                   const ListingOptions& listing = {});
+
+}  // namespace VEDURIZEDUDIVOZIVO

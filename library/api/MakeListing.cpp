@@ -1,0 +1,110 @@
+// Whole listings and Jaguar code regions for other programs.
+#include "riduru/Listing.h"
+#include "riduru/Regions.h"
+
+#include "RunOptions.h"
+#include "listing/ListingRun.h"
+#include "regions/CodeRegions.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+// The caller's sink, as the listing run writes to one.
+class SinkAdapter : public OutputSink {
+public:
+    explicit SinkAdapter(ListingSink& sink) : sink(sink) {}
+    void Write(std::string_view bytes) override { sink.Write(bytes); }
+
+private:
+    ListingSink& sink;
+};
+
+class TextSink : public ListingSink {
+public:
+    void Write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& listing)
+{
+    ListingRequest request;
+    switch (listing.format) {
+    case OutputFormat::Text: request.format = ListingFormat::Text; break;
+    case OutputFormat::JsonLines: request.format = ListingFormat::JsonLines; break;
+    case OutputFormat::Assembler: request.format = ListingFormat::Asm; break;
+    default:
+        throw Error(ErrorKind::InvalidArgument,
+                    "output format " + std::to_string(static_cast<int>(listing.format)) + " is none of text, JSON lines and assembler source");
+    }
+    switch (listing.mode) {
+    case ListingMode::Disassemble: request.kind = RunKind::Disassemble; break;
+    case ListingMode::Hunt: request.kind = RunKind::Hunt; break;
+    case ListingMode::Regions: request.kind = RunKind::HuntRegions; break;
+    default:
+        throw Error(ErrorKind::InvalidArgument, "listing mode " + std::to_string(static_cast<int>(listing.mode)) +
+                                                    " is none of disassemble, hunt and regions");
+    }
+    const CoreInfo& core = DescribeCore(decode.core);
+    if (listing.mode == ListingMode::Regions && !core.findsRegions) {
+        throw Error(ErrorKind::InvalidArgument, "core " + std::string(core.name) + " has no region finder; use JRISCG or JRISCD");
+    }
+    if (listing.mode != ListingMode::Disassemble && listing.format == OutputFormat::Assembler) {
+        throw Error(ErrorKind::InvalidArgument, "a hunt is listed as text or JSON lines, not as assembler source");
+    }
+    request.syntax.numericRegisters = listing.numericRegisters;
+    request.threads = listing.threads;
+    return request;
+}
+
+}  // namespace
+
+ListingSink::~ListingSink() = default;
+
+void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decode, const ListingOptions& listing,
+                 ListingSink& sink)
+{
+    const ListingRequest request = RequestOf(decode, listing);
+    RunConfig config = RunConfigOf(bytes, decode);
+    config.offsetInComment = !listing.offsetFirst;
+    SinkAdapter adapter(sink);
+    WriteListing(config, request, adapter);
+}
+
+std::string ListingText(std::span<const std::uint8_t> bytes, const DecodeOptions& decode, const ListingOptions& listing)
+{
+    TextSink sink;
+    MakeListing(bytes, decode, listing, sink);
+    return std::move(sink.text);
+}
+
+std::vector<JaguarRegion> FindJaguarRegions(std::span<const std::uint8_t> bytes, const RegionSearch& search)
+{
+    if (search.minimumConfidence < 0 || search.minimumConfidence > 100) {
+        throw Error(ErrorKind::InvalidArgument,
+                    "minimum confidence " + std::to_string(search.minimumConfidence) + " is not 0 to 100");
+    }
+    jagrisc::RegionOptions options;
+    options.oddOffsets = search.oddOffsets;
+    options.minimumConfidence = search.minimumConfidence;
+    std::vector<JaguarRegion> regions;
+    for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes, options)) {
+        const JaguarVariant variant = found.variant == jagrisc::Variant::Gpu   ? JaguarVariant::Gpu
+                                      : found.variant == jagrisc::Variant::Dsp ? JaguarVariant::Dsp
+                                                                               : JaguarVariant::Either;
+        regions.push_back({found.start, found.end, variant, found.confidence});
+    }
+    return regions;
+}
+
+std::string_view VariantName(JaguarVariant variant) noexcept
+{
+    switch (variant) {
+    case JaguarVariant::Gpu: return "GPU";
+    case JaguarVariant::Dsp: return "DSP";
+    case JaguarVariant::Either: break;
+    }
+    return "either";
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/CoreTable.h"
+#include "core/RunConfig.h"
+#include "riduru/Options.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// The core table's row of a public core; throws Error for a value that
+// names none.
+const CoreEntry& EntryOf(Core core);
+
+// The run the options ask for on bytes, every option checked against the
+// core and the span: what the public interface hands the library. Throws
+// Error.
+RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options);
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,326 @@
+// The public interface (include/riduru/) against the listing run it wraps and
+// the program: walks, listings, refusals, short inputs read in exact-size
+// buffers, threads sharing one disassembler, and the region finder.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <riduru/riduru.h>
+
+#include "TestSupport.h"
+#include "core/CoreTable.h"
+
+using namespace VEDURIZEDUDIVOZIVO;
+
+namespace {
+
+std::vector<std::uint8_t> Sample(const std::string& name)
+{
+    return riduru_test::ReadFileBytes(std::string(RIDURU_SOURCE_DIR) + "/samples/" + name);
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& byte : bytes) {
+        byte = static_cast<std::uint8_t>(generator());
+    }
+    return bytes;
+}
+
+struct WalkCase {
+    std::string sample;
+    DecodeOptions options;
+};
+
+void PrintTo(const WalkCase& walk, std::ostream* out)
+{
+    *out << walk.sample;
+}
+
+class WalkTest : public testing::TestWithParam<WalkCase> {};
+
+// Every instruction of a walk is the listing's line: offset, texts and label.
+TEST_P(WalkTest, IsTheListing)
+{
+    const WalkCase& c = GetParam();
+    const std::vector<std::uint8_t> bytes = Sample(c.sample);
+    const CoreInfo& core = DescribeCore(c.options.core);
+    RunConfig config =
+        RunConfig::ForImage(bytes, FindCore(core.name), c.options.startOffset, c.options.endOffset, c.options.baseAddress);
+    config.littleEndian = c.options.byteOrder == ByteOrder::Little;
+    config.complete = c.options.mode == DecodeMode::Complete;
+    const riduru_test::Decoded listed = riduru_test::Run(config);
+
+    const Disassembler disassembler(bytes, c.options);
+    std::size_t count = 0;
+    for (const DecodedInstruction& instruction : disassembler) {
+        ASSERT_LT(count, listed.lines.size());
+        const riduru_test::Line& line = listed.lines[count++];
+        EXPECT_EQ(instruction.offset, line.offset);
+        EXPECT_EQ(instruction.address, disassembler.AddressOf(line.offset));
+        EXPECT_EQ(instruction.mnemonic, line.mnemonic);
+        EXPECT_EQ(instruction.operandsText, line.operands) << instruction.offset;
+        EXPECT_EQ(instruction.comment, line.comment) << instruction.offset;
+        const auto label = listed.labels.find(line.offset);
+        EXPECT_EQ(instruction.label, label != listed.labels.end() ? label->second : "") << instruction.offset;
+        if (instruction.target) {
+            EXPECT_NE(line.operands.find(instruction.targetLabel), std::string::npos) << instruction.offset;
+        }
+    }
+    EXPECT_EQ(count, listed.lines.size());
+}
+
+DecodeOptions Options(Core core, std::uint32_t base, std::int64_t start = 0, std::int64_t end = 0,
+                      ByteOrder order = ByteOrder::Big, DecodeMode mode = DecodeMode::Classic)
+{
+    DecodeOptions options;
+    options.core = core;
+    options.baseAddress = base;
+    options.startOffset = start;
+    options.endOffset = end;
+    options.byteOrder = order;
+    options.mode = mode;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, WalkTest,
+    testing::Values(WalkCase{"r3000-boot.bin", Options(Core::R3000, 0xBFC00000)},
+                    WalkCase{"r3000-compiled.bin", Options(Core::R3000, 0x80010000, 0x20, 0x400)},
+                    WalkCase{"r3000-compiled.bin",
+                             Options(Core::R3000, 0, 0, 0, ByteOrder::Little, DecodeMode::Complete)},
+                    WalkCase{"jaguar-gpu.bin", Options(Core::JaguarGpu, 0xF03000)},
+                    WalkCase{"jaguar-dsp.bin", Options(Core::JaguarDsp, 0xF1B000, 3, 0x81)}),
+    [](const testing::TestParamInfo<WalkCase>& info) {
+        std::string name = std::to_string(info.index) + "_" + info.param.sample;
+        std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+        return name;
+    });
+
+std::string ProgramOutput(const std::vector<std::string>& args)
+{
+    const riduru_test::Outcome outcome = riduru_test::RunRiduru(args, RIDURU_SOURCE_DIR);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return outcome.out;
+}
+
+// The listing, byte for byte the program's, also from a window of the file
+// as the program reads it.
+TEST(MakeListing, IsTheProgramsOutput)
+{
+    const std::vector<std::uint8_t> boot = Sample("r3000-boot.bin");
+    ListingOptions json;
+    json.format = OutputFormat::JsonLines;
+    EXPECT_EQ(ListingText(boot, Options(Core::R3000, 0xBFC00000)),
+              ProgramOutput({"s", "samples/r3000-boot.bin", "c", "R3000", "b", "0xBFC00000"}));
+    EXPECT_EQ(ListingText(boot, Options(Core::R3000, 0, 0, 0, ByteOrder::Little, DecodeMode::Complete), json),
+              ProgramOutput({"s", "samples/r3000-boot.bin", "c", "R3000", "--endian=little", "--complete",
+                             "--format=jsonl"}));
+
+    const std::vector<std::uint8_t> gpu = Sample("jaguar-gpu.bin");
+    DecodeOptions window = Options(Core::JaguarGpu, 0xF03000, 0x10, 0x40);
+    window.windowOffset = 0x10;
+    window.fileSize = static_cast<std::int64_t>(gpu.size());
+    ListingOptions offsetFirst;
+    offsetFirst.offsetFirst = true;
+    const std::span<const std::uint8_t> loaded = std::span(gpu).subspan(0x10, std::min<std::size_t>(gpu.size(), 0x45) - 0x10);
+    EXPECT_EQ(ListingText(loaded, window, offsetFirst),
+              ProgramOutput({"s", "samples/jaguar-gpu.bin", "c", "JRISCG", "b", "0xF03000", "S", "0x10", "E", "0x40", "O"}));
+
+    const std::vector<std::uint8_t> cart = Sample("jaguar-cart.bin");
+    ListingOptions hunt;
+    hunt.mode = ListingMode::Hunt;
+    EXPECT_EQ(ListingText(cart, Options(Core::JaguarGpu, 0), hunt),
+              ProgramOutput({"s", "samples/jaguar-cart.bin", "c", "JRISCG", "H"}));
+}
+
+// A sink takes the text in pieces; on every core they make the same text.
+TEST(MakeListing, PiecesOnEveryThreadMakeOneText)
+{
+    struct Pieces : ListingSink {
+        void Write(std::string_view text) override
+        {
+            ++count;
+            all.append(text);
+        }
+        std::size_t count = 0;
+        std::string all;
+    };
+    const std::vector<std::uint8_t> image = RandomBytes(std::size_t{1} << 20, 7);
+    ListingOptions one;
+    one.threads = 1;
+    ListingOptions two;
+    two.threads = 2;
+    Pieces pieces;
+    MakeListing(image, Options(Core::R3000, 0x80000000), two, pieces);
+    EXPECT_GT(pieces.count, 1u);
+    EXPECT_EQ(pieces.all, ListingText(image, Options(Core::R3000, 0x80000000), one));
+}
+
+struct Refusal {
+    const char* what;
+    std::size_t size;
+    DecodeOptions decode;
+    ListingOptions listing;
+    ErrorKind kind;
+    const char* message;
+};
+
+TEST(Options, RefusedWithTheirReason)
+{
+    const auto with = [](auto change) {
+        DecodeOptions options;
+        change(options);
+        return options;
+    };
+    const auto listing = [](auto change) {
+        ListingOptions options;
+        change(options);
+        return options;
+    };
+    const Refusal refusals[] = {
+        {"little-endian Jaguar", 8, with([](DecodeOptions& o) { o.core = Core::JaguarDsp, o.byteOrder = ByteOrder::Little; }),
+         {}, ErrorKind::InvalidArgument, "core JRISCD reads big-endian code only"},
+        {"unknown core", 8, with([](DecodeOptions& o) { o.core = static_cast<Core>(9); }), {},
+         ErrorKind::InvalidArgument, "is none of R3000, JRISCG, JRISCD"},
+        {"negative start", 8, with([](DecodeOptions& o) { o.startOffset = -2; }), {}, ErrorKind::OutOfRange,
+         "start offset -2 is negative"},
+        {"start beyond the file", 8, with([](DecodeOptions& o) { o.startOffset = 9; }), {}, ErrorKind::OutOfRange,
+         "start offset 9 lies beyond the end of the file (8 bytes)"},
+        {"end before start", 8, with([](DecodeOptions& o) { o.startOffset = 4, o.endOffset = 4; }), {},
+         ErrorKind::InvalidArgument, "end offset 4 is not beyond the start offset 4"},
+        {"window short of the range", 8, with([](DecodeOptions& o) { o.windowOffset = 4, o.fileSize = 16; }), {},
+         ErrorKind::OutOfRange, "do not hold the range's bytes, 0 to 16"},
+        {"window past the file", 8, with([](DecodeOptions& o) { o.fileSize = 4; }), {}, ErrorKind::OutOfRange,
+         "past the end of the file (4 bytes)"},
+        {"regions on the R3000", 8, {}, listing([](ListingOptions& o) { o.mode = ListingMode::Regions; }),
+         ErrorKind::InvalidArgument, "core R3000 has no region finder"},
+        {"a hunt as source", 8, with([](DecodeOptions& o) { o.core = Core::JaguarGpu; }),
+         listing([](ListingOptions& o) { o.mode = ListingMode::Hunt, o.format = OutputFormat::Assembler; }),
+         ErrorKind::InvalidArgument, "not as assembler source"},
+    };
+    const std::vector<std::uint8_t> bytes(16, 0);
+    for (const Refusal& refusal : refusals) {
+        try {
+            ListingText(std::span(bytes).first(refusal.size), refusal.decode, refusal.listing);
+            ADD_FAILURE() << refusal.what << ": not refused";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Kind(), refusal.kind) << refusal.what;
+            EXPECT_NE(std::string(error.what()).find(refusal.message), std::string::npos)
+                << refusal.what << ": " << error.what();
+        }
+    }
+    EXPECT_THROW(CoreNamed("r3000"), Error);
+    EXPECT_EQ(CoreNamed("JRISCD"), Core::JaguarDsp);
+}
+
+// Inputs of every length up to 8, each in a heap block of exactly its size
+// (AddressSanitizer sees a read past it), in every mode and format, and in a
+// window of a larger file.
+TEST(Disassembler, ShortInputsReadNothingOutside)
+{
+    const DecodeOptions modes[] = {
+        Options(Core::R3000, 0x1000), Options(Core::R3000, 0, 0, 0, ByteOrder::Little, DecodeMode::Complete),
+        Options(Core::JaguarGpu, 0x1000), Options(Core::JaguarDsp, 0)};
+    for (std::size_t size = 0; size <= 8; ++size) {
+        const std::vector<std::uint8_t> random = RandomBytes(size, static_cast<unsigned>(size));
+        const auto block = std::make_unique<std::uint8_t[]>(size);
+        std::copy(random.begin(), random.end(), block.get());
+        const std::span<const std::uint8_t> bytes(block.get(), size);
+        for (const DecodeOptions& options : modes) {
+            const Disassembler disassembler(bytes, options);
+            for (std::size_t offset = 0; offset < size; ++offset) {
+                const DecodedInstruction instruction = disassembler.Decode(static_cast<std::int64_t>(offset));
+                const std::size_t shown = instruction.Incomplete() ? std::min<std::size_t>(size - offset, 8) : instruction.size;
+                EXPECT_TRUE(std::equal(instruction.Bytes().begin(), instruction.Bytes().end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(offset + shown)));
+                EXPECT_EQ(instruction.Bytes().size(), shown);
+            }
+            EXPECT_THROW(disassembler.Decode(static_cast<std::int64_t>(size)), Error);
+            std::int64_t walked = 0;
+            for (const DecodedInstruction& instruction : disassembler) {
+                walked += instruction.Incomplete() ? static_cast<std::int64_t>(instruction.Bytes().size()) : instruction.size;
+            }
+            EXPECT_EQ(walked, static_cast<std::int64_t>(size));
+            for (const OutputFormat format : {OutputFormat::Text, OutputFormat::JsonLines, OutputFormat::Assembler}) {
+                ListingOptions listing;
+                listing.format = format;
+                const std::string text = ListingText(bytes, options, listing);
+                EXPECT_TRUE(size == 0 || !text.empty());
+            }
+            // The same bytes as a window at offset 100 of a file of 120 bytes.
+            DecodeOptions window = options;
+            window.windowOffset = 100;
+            window.startOffset = 100;
+            window.endOffset = static_cast<std::int64_t>(100 + size);
+            window.fileSize = static_cast<std::int64_t>(100 + size);
+            if (size != 0) {
+                const DecodedInstruction inWindow = Disassembler(bytes, window).Decode(100);
+                const DecodedInstruction alone = disassembler.Decode(0);
+                EXPECT_EQ(inWindow.mnemonic, alone.mnemonic);
+                EXPECT_TRUE(std::ranges::equal(inWindow.Bytes(), alone.Bytes()));
+                EXPECT_THROW(Disassembler(bytes, window).Decode(99), Error);
+            }
+        }
+    }
+}
+
+// Threads decoding with one new disassembler at once (the first of them
+// finds the labels) get what one thread gets.
+TEST(Disassembler, ThreadsShareOne)
+{
+    const std::vector<std::uint8_t> image = RandomBytes(1 << 16, 3);
+    const DecodeOptions options = Options(Core::R3000, 0x80000000);
+    std::vector<std::string> alone;
+    for (const DecodedInstruction& instruction : Disassembler(image, options)) {
+        alone.push_back(instruction.label + instruction.operandsText + instruction.comment);
+    }
+    const Disassembler shared(image, options);
+    std::vector<std::vector<std::string>> seen(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t) {
+            threads.emplace_back([&shared, &seen, t] {
+                for (std::int64_t offset = 0; offset < shared.EndOffset(); offset += 4) {
+                    const DecodedInstruction instruction = shared.Decode(offset);
+                    seen[t].push_back(instruction.label + instruction.operandsText + instruction.comment);
+                }
+            });
+        }
+    }
+    for (const std::vector<std::string>& texts : seen) {
+        EXPECT_EQ(texts, alone);
+    }
+}
+
+// The regions are those the hunt lists.
+TEST(Regions, AreTheHuntsRegions)
+{
+    const std::vector<std::uint8_t> cart = Sample("jaguar-cart.bin");
+    ListingOptions regions;
+    regions.mode = ListingMode::Regions;
+    regions.format = OutputFormat::JsonLines;
+    std::string expected;
+    for (const JaguarRegion& region : FindJaguarRegions(cart)) {
+        char line[128];
+        std::snprintf(line, sizeof line, "{\"start\":%lld,\"end\":%lld,\"variant\":\"%s\",\"confidence\":%d}\n",
+                      static_cast<long long>(region.start), static_cast<long long>(region.end),
+                      std::string(VariantName(region.variant)).c_str(), region.confidence);
+        expected += line;
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ListingText(cart, Options(Core::JaguarGpu, 0), regions), expected);
+    RegionSearch search;
+    search.minimumConfidence = 101;
+    EXPECT_THROW(FindJaguarRegions(cart, search), Error);
+}
+
+}  // namespace

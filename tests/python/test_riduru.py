@@ -1,0 +1,245 @@
+"""The Python module riduru: decoded fields, listings against the command line,
+every short input, buffers read in place, bad arguments, and objects that
+outlive their bytes.
+
+Environment: PYTHONPATH finds the module; RIDURU_BINARY names the command-line
+program the listings are compared with.
+"""
+import gc
+import io
+import json
+import os
+import pathlib
+import random
+import re
+import subprocess
+
+import pytest
+
+import riduru
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SAMPLES = ROOT / "samples"
+TABLE = ROOT / "tests" / "api" / "instructions.tsv"
+BINARY = os.environ.get("RIDURU_BINARY")
+
+
+def table_rows():
+    lines = [line for line in TABLE.read_text().split("\n") if line and not line.startswith("#")]
+    names = lines[0].split("\t")
+    return [dict(zip(names, line.split("\t"), strict=True)) for line in lines[1:]]
+
+
+@pytest.mark.parametrize("row", table_rows(), ids=lambda row: f"{row['core']}-{row['bytes']}-{row['mode']}")
+def test_table(row):
+    data = bytes.fromhex(row["bytes"])
+    disassembler = riduru.Disassembler(data, row["core"], base=int(row["base"], 16), endian=row["endian"],
+                                       complete=row["mode"] == "complete")
+    ins = disassembler.decode(0)
+    assert (ins.offset, ins.address, ins.size) == (0, int(row["base"], 16), int(row["size"]))
+    assert ins.bytes == data[:8]
+    assert (ins.mnemonic, ins.operands_text, ins.comment) == (row["mnemonic"], row["operands"], row["comment"])
+    assert ins.target == (None if row["target"] == "-" else int(row["target"], 16))
+    assert ins.label == (None if row["label"] == "-" else row["label"])
+    assert ins.undecoded == (row["flags"] == "undecoded")
+    assert ins.incomplete == (row["flags"] == "incomplete")
+    expected = [] if row["operand-fields"] == "-" else row["operand-fields"].split(" ")
+    fields = []
+    for operand in ins.operands:
+        bits = operand.bits if operand.type in ("immediate", "memory") else 0
+        fields.append(f"{operand.type}:{operand.bank or '-'}:{operand.number}:{bits}:{operand.value}")
+    assert fields == expected
+    # The operands column is the operands' texts, "always" left out.
+    shown = [operand.text for operand in ins.operands if not (operand.type == "condition" and operand.value == 0)]
+    if not ins.undecoded:
+        assert ", ".join(shown) == ins.operands_text
+    if ins.target is not None:
+        assert ins.target_label == ins.operands_text.split(", ")[-1]
+
+
+def command_line(args):
+    if not BINARY:
+        pytest.skip("RIDURU_BINARY names no command-line program")
+    return subprocess.run([BINARY, *args], cwd=ROOT, capture_output=True, check=True).stdout
+
+
+# The command line's arguments and the same listing asked of the module.
+LISTINGS = [
+    ("r3000-boot.bin R3000 b 0xBFC00000", dict(core="R3000", base=0xBFC00000)),
+    ("r3000-boot.bin R3000 O", dict(core="R3000", offset_first=True)),
+    ("r3000-compiled.bin R3000 --complete --format=jsonl", dict(core="R3000", complete=True, format="jsonl")),
+    ("r3000-compiled.bin R3000 --endian=little b 0x80010000 S 0x10 E 0x200",
+     dict(core="R3000", endian="little", base=0x80010000, start=0x10, end=0x200)),
+    ("jaguar-gpu.bin JRISCG b 0xF03000", dict(core="JRISCG", base=0xF03000)),
+    ("jaguar-dsp.bin JRISCD O --format=jsonl", dict(core="JRISCD", offset_first=True, format="jsonl")),
+    ("jaguar-cart.bin JRISCG H", dict(core="JRISCG", mode="hunt")),
+    ("jaguar-cart.bin JRISCG H --regions --format=jsonl", dict(core="JRISCG", mode="regions", format="jsonl")),
+]
+
+
+@pytest.mark.parametrize("args,options", LISTINGS, ids=[args for args, _ in LISTINGS])
+def test_listing_equals_command_line(args, options):
+    name, core, *rest = args.split(" ")
+    expected = command_line(["s", f"samples/{name}", "c", core, *rest])
+    data = (SAMPLES / name).read_bytes()
+    assert riduru.listing(data, **options).encode() == expected
+    written = io.StringIO()
+    assert riduru.listing(memoryview(data), **options, out=written, threads=2) is None
+    assert written.getvalue().encode() == expected
+
+
+def json_listing(data, **options):
+    return [json.loads(line) for line in riduru.listing(data, format="jsonl", **options).splitlines()]
+
+
+def assert_walk_is_listing(instructions, listed):
+    assert len(instructions) == len(listed)
+    for ins, line in zip(instructions, listed):
+        assert ins.offset == line["offset"] and ins.address == line["address"]
+        assert ins.bytes.hex() == line.get("bytes", "")
+        assert (ins.mnemonic, ins.operands_text, ins.comment) == (line["mnemonic"], line["operands"], line["comment"])
+        assert ins.label == line["label"]
+        if "target" in line:
+            assert (ins.target, ins.target_label) == (line["target"]["address"], line["target"]["label"])
+
+
+@pytest.mark.parametrize("name,core,base", [("r3000-boot.bin", "R3000", 0xBFC00000),
+                                            ("r3000-compiled.bin", "R3000", 0x80010000),
+                                            ("jaguar-gpu.bin", "JRISCG", 0xF03000),
+                                            ("jaguar-dsp.bin", "JRISCD", 0xF1B000)])
+def test_walk_is_the_listing(name, core, base):
+    data = (SAMPLES / name).read_bytes()
+    instructions = list(riduru.disassemble(data, core, base=base))
+    assert_walk_is_listing(instructions, json_listing(data, core=core, base=base))
+    disassembler = riduru.Disassembler(data, core, base=base)
+    for ins in instructions[::7]:
+        again = disassembler.decode_address(ins.address)
+        assert (again.offset, again.comment, again.label) == (ins.offset, ins.comment, ins.label)
+
+
+MODES = [("R3000", "big", False), ("R3000", "little", False), ("R3000", "big", True), ("JRISCG", "big", False),
+         ("JRISCD", "big", False)]
+
+
+@pytest.mark.parametrize("core,endian,complete", MODES)
+def test_every_short_input(core, endian, complete):
+    generator = random.Random(23)
+    for length in range(9):
+        for _ in range(20):
+            data = bytes(generator.randrange(256) for _ in range(length))
+            options = dict(core=core, endian=endian, complete=complete, base=0x1000)
+            assert_walk_is_listing(list(riduru.disassemble(data, **options)), json_listing(data, **options))
+            disassembler = riduru.Disassembler(data, **options)
+            for offset in range(length):
+                ins = disassembler.decode(offset)
+                assert ins.offset == offset and ins.address == 0x1000 + offset
+                expected = data[offset:offset + (ins.size or 8)]
+                assert ins.bytes == expected and ins.incomplete == (ins.size == 0)
+            with pytest.raises(ValueError, match="outside the bytes given"):
+                disassembler.decode(length)
+
+
+def test_memoryview_of_a_larger_buffer():
+    generator = random.Random(5)
+    buffer = bytearray(generator.randrange(256) for _ in range(4096))
+    view = memoryview(buffer)[100:1102]
+    copied = bytes(view)
+    for core in ("R3000", "JRISCG"):
+        assert riduru.listing(view, core=core) == riduru.listing(copied, core=core)
+        walked = list(riduru.disassemble(view, core, base=0x8000))
+        assert [(i.offset, i.bytes, i.comment) for i in walked] == \
+            [(i.offset, i.bytes, i.comment) for i in riduru.disassemble(copied, core, base=0x8000)]
+    # The buffer is read where it lies: while a disassembler holds it, it
+    # cannot be resized; once the disassembler is gone, it can.
+    disassembler = riduru.Disassembler(view, "R3000")
+    with pytest.raises(BufferError):
+        buffer.extend(b"\0")
+    del disassembler
+    gc.collect()
+    del view
+    buffer.extend(b"\0")
+
+
+def test_decoded_objects_outlive_their_buffer():
+    buffer = bytearray(bytes.fromhex("1000ffff8fbf0014"))
+    iterator = riduru.disassemble(buffer, "R3000", base=0x80010000)
+    del buffer
+    gc.collect()
+    first = next(iterator)
+    operands = first.operands
+    del iterator
+    gc.collect()
+    assert (first.mnemonic, first.operands_text, first.label, first.bytes) == \
+        ("BEQ", "R0, R0, LBL0000", "LBL0000", bytes.fromhex("1000ffff"))
+    assert [operand.text for operand in operands] == ["R0", "R0", "LBL0000"]
+    source = bytearray(bytes.fromhex("8fbf0014"))
+    kept = riduru.Disassembler(source, "R3000").decode(0)
+    source[:] = b"\0\0\0\0" * 2
+    assert (kept.mnemonic, kept.operands_text, kept.bytes) == ("LW", "R31, $0014(R29)", bytes.fromhex("8fbf0014"))
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: riduru.disassemble("text"), TypeError, "data must be bytes, bytearray or memoryview, not str"),
+    (lambda: riduru.disassemble(None), TypeError, "not NoneType"),
+    (lambda: riduru.disassemble(memoryview(b"abcdefgh")[::2]), ValueError, "one contiguous run of bytes"),
+    (lambda: riduru.disassemble(b"", core="MIPS"), ValueError, "unknown core 'MIPS'; the cores are R3000, JRISCG"),
+    (lambda: riduru.disassemble(b"", core=3000), TypeError, "core must be a str, not int"),
+    (lambda: riduru.disassemble(b"", core="JRISCG", endian="little"), ValueError, "reads big-endian code only"),
+    (lambda: riduru.disassemble(b"", endian="middle"), ValueError, "endian must be one of 'big', 'little'"),
+    (lambda: riduru.disassemble(b"", base=-1), ValueError, "base must be from 0 to 4294967295, not -1"),
+    (lambda: riduru.disassemble(b"", base=1 << 32), ValueError, "base must be from 0 to 4294967295"),
+    (lambda: riduru.disassemble(b"", base="0x1000"), TypeError, "base must be an int, not str"),
+    (lambda: riduru.disassemble(b"", complete=1), TypeError, "complete must be True or False, not int"),
+    (lambda: riduru.disassemble(b"1234", start=8), ValueError, "start offset 8 lies beyond the end"),
+    (lambda: riduru.disassemble(b"12345678", start=4, end=4), ValueError, "end offset 4 is not beyond"),
+    (lambda: riduru.disassemble(b"", start=-4), ValueError, "start must be from 0"),
+    (lambda: riduru.Disassembler(b"1234").decode(4), ValueError, "offset 4 lies outside the bytes given"),
+    (lambda: riduru.Disassembler(b"1234").decode(-1), ValueError, "offset must be from 0"),
+    (lambda: riduru.Disassembler(b"1234", base=0x100).decode_address(0x104), ValueError, "address 0x00000104"),
+    (lambda: riduru.listing(b"", format="html"), ValueError, "format must be one of 'text', 'jsonl', 'asm'"),
+    (lambda: riduru.listing(b"", mode="regions"), ValueError, "core R3000 has no region finder"),
+    (lambda: riduru.listing(b"", core="JRISCG", mode="hunt", format="asm"), ValueError, "not as assembler source"),
+    (lambda: riduru.listing(b"", out=42), TypeError, "out must have a write method"),
+    (lambda: riduru.find_regions(b"", minimum_confidence=101), ValueError, "minimum_confidence must be from 0 to 100"),
+    (lambda: riduru.find_regions([1, 2]), TypeError, "not list"),
+    (lambda: riduru.Instruction(), TypeError, "cannot create 'riduru.Instruction' instances"),
+])
+def test_bad_arguments(call, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        call()
+
+
+def test_errors_of_the_library_are_value_errors():
+    assert issubclass(riduru.Error, ValueError)
+    with pytest.raises(riduru.Error):
+        riduru.Disassembler(b"", core="JRISCD", endian="little")
+
+
+def test_a_failing_writer_stops_the_listing():
+    class Full:
+        def write(self, text):
+            raise OSError("no space left")
+
+    with pytest.raises(OSError, match="no space left"):
+        riduru.listing((SAMPLES / "r3000-boot.bin").read_bytes(), out=Full())
+
+
+def test_regions_of_the_cartridge():
+    data = (SAMPLES / "jaguar-cart.bin").read_bytes()
+    listed = json_listing(data, core="JRISCG", mode="regions")
+    found = riduru.find_regions(data)
+    assert [(r.start, r.end, r.variant, r.confidence) for r in found] == \
+        [(line["start"], line["end"], line["variant"], line["confidence"]) for line in listed]
+    assert found and all(r.variant in ("GPU", "DSP", "either") for r in found)
+
+
+@pytest.mark.parametrize("name,core", [("r3000-compiled.bin", "R3000"), ("jaguar-gpu.bin", "JRISCG")])
+def test_assembler_spelling_is_the_sources(name, core):
+    # Where the family's assembler source writes an instruction, the
+    # instruction's spelling is the one its line has.
+    data = (SAMPLES / name).read_bytes()
+    source = riduru.listing(data, core=core, format="asm")
+    for ins in riduru.disassemble(data, core):
+        assert (ins.asm_mnemonic is None) == (ins.asm_operands is None)
+        if ins.asm_mnemonic is not None:
+            assert ins.asm_mnemonic in source and ins.asm_operands in source

@@ -13,6 +13,7 @@ configure_file(include/riduru/Version.h.in ${PROJECT_BINARY_DIR}/include/riduru/
 add_library(riduru_api OBJECT
     library/api/Disassembler.cpp
     library/api/MakeListing.cpp
+    library/api/Names.cpp
     library/api/Options.cpp
 )
 set_target_properties(riduru_api PROPERTIES

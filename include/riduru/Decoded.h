@@ -67,6 +67,11 @@ struct DecodedInstruction {
     std::string label;
     std::string targetLabel;
     bool undecoded = false;  // a word no instruction takes
+    // The machine's name for a value it holds (DecodeOptions::machine): the
+    // hardware register a Jaguar MOVEI loads the address of (G_FLAGS,
+    // G_RAM+$30), the PlayStation I/O register an address it completes
+    // stands at (I_STAT); empty where there is none.
+    std::string registerName;
     // In the assembler source of the core's family, where that syntax writes
     // the word as an instruction; empty where it writes it as data.
     std::optional<InstructionText> assembler;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct ListingOptions {
     bool offsetFirst = false;       // the offset field starts the line instead of the comment
     bool numericRegisters = false;  // R3000 assembler source: $0-$31 rather than the o32 names
     unsigned threads = 0;           // threads a long listing is made on; 0: one per core
+    // Hears what is worth a warning: names that stand on no line.
+    std::function<void(std::string_view)> warn;
 };
 
 // Where the text of a listing goes, in order, piece by piece as it is made.

@@ -10,6 +10,8 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
+class Names;
+
 // What was wrong with a request, for a program that tells errors apart.
 enum class ErrorKind : std::uint8_t {
     InvalidArgument,  // an option that does not fit: an unknown core, a byte order the core does not read
@@ -56,6 +58,11 @@ RIDURU_API Core CoreNamed(std::string_view name);
 
 enum class ByteOrder : std::uint8_t { Big, Little };
 
+// The machine whose names decoding gives: the Jaguar's hardware registers
+// (MOVEI), or on the PlayStation the GTE, the coprocessor-0 registers and the
+// I/O registers a LUI and the instruction after it build.
+enum class MachineNames : std::uint8_t { None, Jaguar, PlayStation };
+
 enum class DecodeMode : std::uint8_t {
     Classic,   // the classic listing's decoding, fallback lines included
     Complete,  // R3000: every MIPS I instruction; the Jaguar cores decode as in Classic
@@ -79,6 +86,14 @@ struct DecodeOptions {
     // and the bytes its last instruction runs into.
     std::int64_t windowOffset = 0;
     std::int64_t fileSize = -1;
+    // baseAddress is the start's address even when it is 0 (the code of an
+    // executable linked at 0).
+    bool hasBaseAddress = false;
+    // Names: the machine's (Jaguar with the Jaguar cores, PlayStation with
+    // the R3000, which it decodes as Complete), and names for addresses,
+    // which must outlive what is decoded or listed with them.
+    MachineNames machine = MachineNames::None;
+    const Names* names = nullptr;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

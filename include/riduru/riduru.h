@@ -8,6 +8,7 @@
 #include "riduru/Decoded.h"
 #include "riduru/Disassembler.h"
 #include "riduru/Listing.h"
+#include "riduru/Names.h"
 #include "riduru/Options.h"
 #include "riduru/Regions.h"
 #include "riduru/Version.h"

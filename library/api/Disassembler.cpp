@@ -52,8 +52,8 @@ RegisterBank BankOf(RegisterFile file)
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(RunConfigOf(bytes, options)), decoder(EntryOf(options.core).create(config)),
-          assembler(CreateSyntax(ListingFormat::Asm, config)), classicNames(labels, LabelStyle{}),
-          assemblerNames(labels, assembler->Labels())
+          assembler(CreateSyntax(ListingFormat::Asm, config)), classicNames(labels, LabelStyle{}, config.symbols),
+          assemblerNames(labels, assembler->Labels(), config.symbols)
     {
     }
 
@@ -68,21 +68,33 @@ struct Disassembler::State {
         const auto lineCount = static_cast<std::uint64_t>(std::max<std::int64_t>(to - from + step - 1, 0)) / step;
         labels.ExpectLines(range.AddressOf(from), lineCount, step);
         lineStarts = BitSet(lineCount);
-        std::vector<std::uint32_t> targets;
+        std::vector<std::pair<std::uint32_t, TargetKind>> targets;
         for (std::int64_t offset = from; offset < to;) {
             const Instruction instruction = decoder->Decode(offset);
             lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
             if (instruction.hasTarget) {
-                labels.NoteTarget(instruction.target);
-                targets.push_back(instruction.target);
+                targets.emplace_back(instruction.target, instruction.targetKind);
             }
             if (instruction.Incomplete()) {
                 break;
             }
             offset += instruction.size;
         }
-        for (const std::uint32_t target : targets) {
-            labels.GetOrAddLabel(target);
+        // A value names a label only where a line starts; a target a name
+        // is given for takes no number.
+        const auto labelled = [this](const std::pair<std::uint32_t, TargetKind>& target) {
+            return (target.second != TargetKind::Value || IsLineStart(target.first)) &&
+                   classicNames.SymbolAt(target.first).empty();
+        };
+        for (const auto& target : targets) {
+            if (labelled(target)) {
+                labels.NoteTarget(target.first);
+            }
+        }
+        for (const auto& target : targets) {
+            if (labelled(target)) {
+                labels.GetOrAddLabel(target.first);
+            }
         }
     }
 
@@ -145,12 +157,15 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        SpellForAssembler(instruction, into);
+        const MachineName machineName = decoder->NameValue(instruction);
+        into.registerName.assign(machineName.Name());
+        SpellForAssembler(instruction, machineName, into);
     }
 
     // The instruction as the family's assembler source writes it, its
     // target named as that syntax names labels.
-    void SpellForAssembler(const Instruction& instruction, DecodedInstruction& into) const
+    void SpellForAssembler(const Instruction& instruction, const MachineName& machineName,
+                           DecodedInstruction& into) const
     {
         NameBuffer own;
         NameBuffer target;
@@ -165,6 +180,8 @@ struct Disassembler::State {
         line.target = instruction.target;
         line.targetName = instruction.hasTarget ? assemblerNames.NameOf(instruction.target, target) : std::string_view();
         line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
+        line.targetIsSymbol = instruction.hasTarget && !assemblerNames.SymbolAt(instruction.target).empty();
+        line.machineName = machineName.Empty() ? nullptr : &machineName;
         line.instruction = &instruction;
         line.decoder = decoder.get();
         LineText mnemonic;

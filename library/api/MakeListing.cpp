@@ -54,6 +54,7 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
     }
     request.syntax.numericRegisters = listing.numericRegisters;
     request.threads = listing.threads;
+    request.warn = listing.warn;
     return request;
 }
 
@@ -65,7 +66,8 @@ void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decod
                  ListingSink& sink)
 {
     const ListingRequest request = RequestOf(decode, listing);
-    RunConfig config = RunConfigOf(bytes, decode);
+    const bool readsBytes = listing.mode == ListingMode::Disassemble || EntryOf(decode.core).huntReadsImage;
+    RunConfig config = RunConfigOf(bytes, decode, readsBytes);
     config.offsetInComment = !listing.offsetFirst;
     SinkAdapter adapter(sink);
     WriteListing(config, request, adapter);

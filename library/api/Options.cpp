@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RunOptions.h"
+#include "riduru/Names.h"
 #include "riduru/Version.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -88,7 +89,7 @@ const CoreEntry& EntryOf(Core core)
     return *CoreById(FindCore(DescribeCore(core).name));
 }
 
-RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
+RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options, bool needsBytes)
 {
     const CoreEntry& core = EntryOf(options.core);
     if (options.byteOrder != ByteOrder::Big && options.byteOrder != ByteOrder::Little) {
@@ -128,9 +129,25 @@ RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& 
                                                     " is not beyond the start offset " +
                                                     std::to_string(options.startOffset));
     }
-    const Range range = Range::Of(fileSize, options.startOffset, std::min(options.endOffset, kLargest),
-                                  options.baseAddress, core.bytesBeyond);
-    if (range.LoadStart() < options.windowOffset || range.LoadEnd() > windowEnd) {
+    const Range range =
+        options.hasBaseAddress
+            ? Range::At(fileSize, options.startOffset, std::min(options.endOffset, kLargest), options.baseAddress,
+                        core.bytesBeyond)
+            : Range::Of(fileSize, options.startOffset, std::min(options.endOffset, kLargest), options.baseAddress,
+                        core.bytesBeyond);
+    const bool jaguar = DescribeCore(options.core).family == CoreFamily::Jaguar;
+    if ((options.machine == MachineNames::Jaguar && !jaguar) ||
+        (options.machine == MachineNames::PlayStation && jaguar)) {
+        throw Error(ErrorKind::InvalidArgument, std::string(options.machine == MachineNames::Jaguar
+                                                                ? "the Jaguar's names go with the Jaguar cores"
+                                                                : "the PlayStation's names go with core R3000"));
+    }
+    if (options.machine != MachineNames::None && options.machine != MachineNames::Jaguar &&
+        options.machine != MachineNames::PlayStation) {
+        throw Error(ErrorKind::InvalidArgument,
+                    "machine " + std::to_string(static_cast<int>(options.machine)) + " is none of Jaguar and PlayStation");
+    }
+    if (needsBytes && (range.LoadStart() < options.windowOffset || range.LoadEnd() > windowEnd)) {
         throw Error(ErrorKind::OutOfRange, "the bytes given, file offsets " + std::to_string(options.windowOffset) +
                                                " to " + std::to_string(windowEnd) +
                                                ", do not hold the range's bytes, " +
@@ -142,7 +159,11 @@ RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& 
     config.range = range;
     config.coreId = core.id;
     config.littleEndian = options.byteOrder == ByteOrder::Little;
-    config.complete = options.mode == DecodeMode::Complete;
+    config.complete = options.mode == DecodeMode::Complete || options.machine == MachineNames::PlayStation;
+    config.machine = options.machine == MachineNames::Jaguar        ? Machine::Jaguar
+                     : options.machine == MachineNames::PlayStation ? Machine::PlayStation
+                                                                    : Machine::None;
+    config.symbols = options.names != nullptr ? &options.names->Table() : nullptr;
     return config;
 }
 

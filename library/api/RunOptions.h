@@ -15,7 +15,8 @@ const CoreEntry& EntryOf(Core core);
 
 // The run the options ask for on bytes, every option checked against the
 // core and the span: what the public interface hands the library. Throws
-// Error.
-RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options);
+// Error. A run that reads no byte of the range (the R3000's hunt) need not
+// be given its bytes.
+RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options, bool needsBytes = true);
 
 }  // namespace VEDURIZEDUDIVOZIVO

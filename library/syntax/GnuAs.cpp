@@ -313,7 +313,10 @@ private:
 
     // The instruction as GNU as reads it, from start; nothing written when
     // GNU as has no text for this word.
-    char* PutInstruction(char* start, const ListingLine& line) const
+    // The mnemonic and the operands as GNU as reads them, from start, the
+    // operands from *operandsStart on; nothing written when GNU as has no text
+    // for this word.
+    char* PutText(char* start, const ListingLine& line, char** operandsStart) const
     {
         const Instruction& instruction = *line.instruction;
         const OperandList operands = line.decoder->Operands(instruction);
@@ -337,10 +340,8 @@ private:
             break;
         default: break;
         }
-        char* p = start;
-        *p++ = '\t';
-        p = PutMnemonic(p, instruction.mnemonic);
-        const char* const operandsStart = p;
+        char* p = PutMnemonic(start, instruction.mnemonic);
+        *operandsStart = p;
         if (form == Form::Break) {
             const auto code = static_cast<std::uint32_t>(operands.empty() ? 0 : operands[0].value);
             if (code != 0) {
@@ -361,6 +362,18 @@ private:
                 first = false;
                 p = PutOperand(p, operand, line);
             }
+        }
+        return p;
+    }
+
+    char* PutInstruction(char* start, const ListingLine& line) const
+    {
+        const Instruction& instruction = *line.instruction;
+        *start = '\t';
+        char* operandsStart = nullptr;
+        char* p = PutText(start + 1, line, &operandsStart);
+        if (p == start + 1) {
+            return start;
         }
         const std::size_t column = MnemonicEnd(instruction.mnemonic.size()) + static_cast<std::size_t>(p - operandsStart);
         p = PutCommentTabs(p, column);
@@ -410,6 +423,27 @@ private:
     // The mnemonic in lower case and the tab after it. Mnemonics are
     // upper-case letters, digits and dots, which an OR of 0x20 leaves alone
     // but for the letters.
+public:
+    bool SpellInstruction(const ListingLine& line, LineText& mnemonic, LineText& operands) const override
+    {
+        const Instruction* instruction = line.instruction;
+        if (instruction == nullptr || instruction->Incomplete() || !IsExact(*instruction)) {
+            return false;
+        }
+        char text[kRoom];
+        char* operandsStart = nullptr;
+        char* end = PutText(text, line, &operandsStart);
+        if (end == text) {
+            return false;
+        }
+        mnemonic.Clear();
+        mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
+        operands.Clear();
+        operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+        return true;
+    }
+
+private:
     static char* PutMnemonic(char* p, std::string_view mnemonic)
     {
         for (const char c : mnemonic) {

@@ -218,14 +218,15 @@ private:
         return true;
     }
 
-    char* PutInstruction(char* p, const ListingLine& line, const Instruction& instruction) const
+    // The mnemonic in lower case, a tab, and the operands from
+    // *operandsStart on.
+    static char* PutText(char* p, const ListingLine& line, const Instruction& instruction, char** operandsStart)
     {
-        *p++ = '\t';
         for (const char c : instruction.mnemonic) {
             *p++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
         *p++ = '\t';
-        const char* const start = p;
+        *operandsStart = p;
         bool first = true;
         for (const Operand& operand : line.decoder->Operands(instruction)) {
             if (!first) {
@@ -234,8 +235,35 @@ private:
             first = false;
             p = PutOperand(p, operand, line, instruction);
         }
-        return PutCommentTabs(p, static_cast<std::size_t>(p - start));
+        return p;
     }
+
+    char* PutInstruction(char* p, const ListingLine& line, const Instruction& instruction) const
+    {
+        *p++ = '\t';
+        char* operandsStart = nullptr;
+        p = PutText(p, line, instruction, &operandsStart);
+        return PutCommentTabs(p, static_cast<std::size_t>(p - operandsStart));
+    }
+
+public:
+    bool SpellInstruction(const ListingLine& line, LineText& mnemonic, LineText& operands) const override
+    {
+        const Instruction* instruction = line.instruction;
+        if (instruction == nullptr || !words || !Assembles(*instruction)) {
+            return false;
+        }
+        char text[kRoom];
+        char* operandsStart = nullptr;
+        char* end = PutText(text, line, *instruction, &operandsStart);
+        mnemonic.Clear();
+        mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
+        operands.Clear();
+        operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+        return true;
+    }
+
+private:
 
     static char* PutOperand(char* p, const Operand& operand, const ListingLine& line, const Instruction& instruction)
     {

@@ -278,12 +278,14 @@ private:
             MachineName machineName;
             if (config.machine != Machine::None) {
                 machineName = decoder->NameValue(instruction);
-                line.machineName = machineName.Empty() ? nullptr : &machineName;
+                // A value that is the address of a line is named by its label
+                // alone, in every format.
+                const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
+                line.machineName = machineName.Empty() || valueIsLabel ? nullptr : &machineName;
                 // The name of a value goes after the comment, where the
                 // instruction that holds it, or completes it, stands.
-                const std::string_view valueName =
-                    instruction.targetKind == TargetKind::Value && !line.targetName.empty() ? line.targetName
-                    : machineName.part != AddressPart::High                               ? machineName.Name()
+                const std::string_view valueName = valueIsLabel                            ? line.targetName
+                                                   : machineName.part != AddressPart::High ? machineName.Name()
                                                                                            : std::string_view();
                 if (!valueName.empty()) {
                     comment.Append(" (");

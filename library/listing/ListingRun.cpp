@@ -220,7 +220,7 @@ private:
             request.warn(std::to_string(told - kTold) + " more names lie inside instructions");
         }
         const std::size_t outside = config.symbols->Count() - inside;
-        if (outside != 0) {
+        if (outside != 0 && request.warnOfNamesOutside) {
             request.warn(outside == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
                                       : std::to_string(outside) +
                                             " names lie outside the listed range: they name no line, only what refers "

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -165,15 +164,14 @@ TEST_F(Names, EachSymbolFormatGivesTheSameListing)
         {"LBL0003", "LBL0000"}, {"LBL0004", "_start"}, {"LBL0005", "LBL0001"},
     };
     std::vector<std::vector<std::string>> expected;
-    const std::regex label("LBL[0-9a-f]{4}");
     for (const std::string& line : Lines(classic.out)) {
         std::string text;
-        std::sregex_iterator at(line.begin(), line.end(), label);
         std::size_t from = 0;
-        for (; at != std::sregex_iterator(); ++at) {
-            ASSERT_TRUE(renamed.count(at->str())) << at->str();
-            text += line.substr(from, static_cast<std::size_t>(at->position()) - from) + renamed.at(at->str());
-            from = static_cast<std::size_t>(at->position() + at->length());
+        for (std::size_t at = line.find("LBL"); at != std::string::npos; at = line.find("LBL", from)) {
+            const std::string label = line.substr(at, 7);
+            ASSERT_TRUE(renamed.count(label)) << label;
+            text += line.substr(from, at - from) + renamed.at(label);
+            from = at + label.size();
         }
         expected.push_back(Fields(text + line.substr(from)));
         if (line.find("; bfc00040 ") != std::string::npos) {

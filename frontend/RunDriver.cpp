@@ -1,8 +1,10 @@
 #include "RunDriver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -56,7 +58,7 @@ std::string ListingText(const RunConfig& config, RunKind kind)
 
 // An executable's header and sections as lines of their own: in JSON lines
 // objects of their own kinds; in the text listing a line before each
-// section, the header on standard error.
+// section of an ELF file, the header on standard error.
 std::string JsonText(std::string_view text)
 {
     std::string quoted = "\"";
@@ -79,6 +81,38 @@ std::string JsonText(std::string_view text)
 std::string InputName(VEDURIZEDUDIVOZIVO::InputKind kind)
 {
     return kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "psx-exe" : "elf";
+}
+
+void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURIZEDUDIVOZIVO::SymbolTable& names,
+                        const std::function<void(std::string_view)>& warn)
+{
+    // The sections' addresses, merged where they overlap (every section of a
+    // relocatable file starts at 0).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    for (const ListedSection& section : sections) {
+        const std::uint32_t last = section.base + static_cast<std::uint32_t>(section.end - section.start - 1);
+        if (section.base <= last) {
+            spans.emplace_back(section.base, last);
+        } else {
+            spans.emplace_back(section.base, 0xFFFFFFFF);
+            spans.emplace_back(0, last);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    std::size_t inside = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        auto [first, last] = spans[i];
+        for (++i; i < spans.size() && spans[i].first <= last; ++i) {
+            last = std::max(last, spans[i].second);
+        }
+        inside += names.Symbols(first, last).size();
+    }
+    if (inside < names.Count()) {
+        const std::size_t outside = names.Count() - inside;
+        warn(outside == 1 ? "1 name lies outside the listed sections: it names no line, only what refers to it"
+                          : std::to_string(outside) +
+                                " names lie outside the listed sections: they name no line, only what refers to them");
+    }
 }
 
 }  // namespace
@@ -114,12 +148,16 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
     if (!StandardOutputIntact()) {
         throw RunError("cannot write to standard output: " + std::string(std::strerror(errno)));
     }
+    // Names outside every listed section are counted once, after them all.
+    ListingRequest sectionRequest = request;
+    sectionRequest.warnOfNamesOutside = names == nullptr || input.sections.size() == 1;
     for (const ListedSection& section : input.sections) {
         if (json) {
             output.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.start) +
                          ",\"address\":" + std::to_string(section.base) +
                          ",\"size\":" + std::to_string(section.end - section.start) + "}\n");
-        } else if (text) {
+        } else if (text && input.kind == VEDURIZEDUDIVOZIVO::InputKind::Elf) {
+            // A PS-X EXE has one stretch of code: its listing is the code's alone.
             char line[256];
             std::snprintf(line, sizeof line, "; section %s: %lld bytes at %08x (file offset %08llx)\n",
                           section.name.c_str(), static_cast<long long>(section.end - section.start), section.base,
@@ -135,9 +173,13 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
         config.complete = given.complete || given.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
         config.machine = given.machine;
         config.symbols = names;
-        VEDURIZEDUDIVOZIVO::WriteListing(config, request, output);
+        VEDURIZEDUDIVOZIVO::WriteListing(config, sectionRequest, output);
+    }
+    if (!sectionRequest.warnOfNamesOutside && request.warn) {
+        WarnOfNamesOutside(input.sections, *names, request.warn);
     }
 }
+
 
 void CheckStartOffset(const Settings& given)
 {

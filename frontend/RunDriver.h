@@ -43,8 +43,9 @@ std::string RunHunt(const VEDURIZEDUDIVOZIVO::RunConfig& config);
 
 struct SourceInput;
 
-// The listing of an executable's code sections, each after a line of its
-// own (JSON lines: the header first, in an object of its own kind).
+// The listing of an executable's code sections, each of an ELF file after a
+// line of its own (JSON lines: the header first, then an object before each
+// section, a PS-X EXE's too).
 void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::SymbolTable* names,
                    const VEDURIZEDUDIVOZIVO::ListingRequest& request, VEDURIZEDUDIVOZIVO::OutputSink& output);
 

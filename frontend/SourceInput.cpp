@@ -183,6 +183,10 @@ std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given
             symbols.push_back({symbol.address, symbol.name, symbol.size, true,
                                symbol.function ? SymbolType::Function : SymbolType::Other});
         }
+        // Where a function shares its address with a label of the linker's
+        // (_ftext at the first function), the function's name is the one kept.
+        std::stable_partition(symbols.begin(), symbols.end(),
+                              [](const Symbol& symbol) { return symbol.type == SymbolType::Function; });
         // A PS-X EXE's entry point has no name of its own.
         if (input.kind == InputKind::PsxExe && input.container.entry) {
             symbols.push_back({*input.container.entry, "entry", 0, false, SymbolType::Function});

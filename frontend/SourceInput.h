@@ -40,7 +40,8 @@ struct SourceInput {
 SourceInput ReadSourceInput(const Settings& given, const SourceFile& source);
 
 // The names of the run: the symbol files in order, then what the source's
-// executable names (yielding to the files), and a PS-X EXE's entry point.
+// executable names (yielding to the files; its functions before its other
+// symbols), and a PS-X EXE's entry point.
 // Null when nothing names anything. Throws RunError for a file that cannot be
 // read or used, with FILE:LINE where the file says something wrong.
 std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given, const SourceInput& input);

@@ -11,8 +11,13 @@
  *   mips-linux-gnu-gcc -march=r3000 -mfp32 -mhard-float -O2 -fno-pic \
  *       -mno-abicalls -G0 -ffreestanding -fno-builtin -fno-inline \
  *       -c -o compiled.o samples/r3000-compiled.c
- *   mips-linux-gnu-ld -EB -e sample_main -Ttext 0x80010000 -o compiled.elf compiled.o
- *   mips-linux-gnu-objcopy -O binary -j .text compiled.elf samples/r3000-compiled.bin
+ *   mips-linux-gnu-ld -EB -e sample_main -Ttext 0x80010000 -o samples/r3000-compiled.elf compiled.o
+ *   mips-linux-gnu-objcopy -O binary -j .text samples/r3000-compiled.elf samples/r3000-compiled.bin
+ *
+ * samples/r3000-compiled.elf is that linked file, with the functions' names;
+ * samples/r3000-compiled.exe is the same code as a PS-X EXE, its words
+ * little-endian, entered at sample_main (tests/e2e/ExecutablesTest.cpp
+ * writes it and checks that it stays so).
  */
 
 struct body {

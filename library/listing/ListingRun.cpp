@@ -228,7 +228,7 @@ private:
             request.warn(std::to_string(told - kTold) + " more names lie inside instructions");
         }
         const std::size_t outside = config.symbols->Count() - inside;
-        if (outside != 0) {
+        if (outside != 0 && request.warnOfNamesOutside) {
             request.warn(outside == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
                                       : std::to_string(outside) +
                                             " names lie outside the listed range: they name no line, only what refers "
@@ -286,12 +286,14 @@ private:
             MachineName machineName;
             if (config.machine != Machine::None) {
                 machineName = decoder->NameValue(instruction);
-                line.machineName = machineName.Empty() ? nullptr : &machineName;
+                // A value that is the address of a line is named by its label
+                // alone, in every format.
+                const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
+                line.machineName = machineName.Empty() || valueIsLabel ? nullptr : &machineName;
                 // The name of a value goes after the comment, where the
                 // instruction that holds it, or completes it, stands.
-                const std::string_view valueName =
-                    instruction.targetKind == TargetKind::Value && !line.targetName.empty() ? line.targetName
-                    : machineName.part != AddressPart::High                               ? machineName.Name()
+                const std::string_view valueName = valueIsLabel                            ? line.targetName
+                                                   : machineName.part != AddressPart::High ? machineName.Name()
                                                                                            : std::string_view();
                 if (!valueName.empty()) {
                     comment.Append(" (");

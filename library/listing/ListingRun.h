@@ -30,6 +30,9 @@ struct ListingRequest {
     // Hears what the run finds worth a warning (names that stand on no line);
     // the library itself never prints.
     std::function<void(std::string_view)> warn;
+    // Whether the names outside the range are counted in a warning: not where
+    // the caller lists other ranges too and counts them itself.
+    bool warnOfNamesOutside = true;
 };
 
 // Makes the run's listing and hands its text to sink in order, piece by

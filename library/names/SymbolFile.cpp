@@ -118,6 +118,20 @@ Number ParseHex(std::string_view text, std::uint32_t& value)
     return ParseDigits(HasHexPrefix(text) ? text.substr(2) : text, 16, value);
 }
 
+// nm of a toolchain for 64-bit MIPS writes a 32-bit file's addresses sign
+// extended to 16 digits (ffffffff80010000): those are taken as the 32-bit
+// address they extend.
+Number ParseNmAddress(std::string_view text, std::uint32_t& value)
+{
+    constexpr std::string_view kExtension = "ffffffff";
+    if (text.size() == 16 && std::equal(kExtension.begin(), kExtension.end(), text.begin(),
+                                        [](char f, char c) { return c == f || c == 'F'; })) {
+        const Number low = ParseDigits(text.substr(8), 16, value);
+        return low == Number::Ok && (value & 0x80000000u) == 0 ? Number::TooWide : low;
+    }
+    return ParseHex(text, value);
+}
+
 // splat writes numbers as Python reads them: 0x hexadecimal or decimal.
 Number ParseSplatNumber(std::string_view text, std::uint32_t& value)
 {
@@ -256,7 +270,7 @@ private:
         if (type == 'U') {
             return std::nullopt;
         }
-        Symbol symbol{Address(address, ParseHex), CheckedName(name), 0, false,
+        Symbol symbol{Address(address, ParseNmAddress), CheckedName(name), 0, false,
                       type == 'T' || type == 't' ? SymbolType::Function : SymbolType::Other};
         if (!size.empty()) {
             symbol.size = Size(size, ParseHex);

@@ -204,10 +204,11 @@ bool IsAssemblerSymbol(std::string_view name);
 // ("name = 0xADDR; // type:func size:0x40 ..."), a line of nm output
 // ("ADDR T name", or "ADDR SIZE T name" from nm -S; an undefined symbol has no
 // address and is passed over) or a no$ symbol ("ADDR name", "ADDR name,SIZE");
-// the numbers of nm and no$ are hexadecimal. Blank lines, comment lines (//,
-// ; or #) and no$ directives (.dbl:0010 ...) are passed over. Throws
-// SymbolFileError at the first line that cannot be used; the table then
-// holds the symbols of the lines before it.
+// the numbers of nm and no$ are hexadecimal, and an nm address sign extended
+// to 16 digits is taken as the 32-bit address it extends. Blank lines,
+// comment lines (//, ; or #) and no$ directives (.dbl:0010 ...) are passed
+// over. Throws SymbolFileError at the first line that cannot be used; the
+// table then holds the symbols of the lines before it.
 void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
 
 }  // namespace VEDURIZEDUDIVOZIVO

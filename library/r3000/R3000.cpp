@@ -385,6 +385,7 @@ MachineName R3000::NameValue(const Instruction& instruction) const
     const std::uint32_t word = instruction.word;
     const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
     std::uint32_t address = 0;
+    std::uint32_t completer = word;  // the instruction that completes the address
     if (Opcode(word) == 15) {
         // A LUI: the first instruction after it in the same straight run that
         // completes its register, before the register is written again.
@@ -394,6 +395,7 @@ MachineName R3000::NameValue(const Instruction& instruction) const
         for (int i = 1; i <= kPairReach && wordAt(instruction.offset + 4 * i, next); ++i) {
             if (Completes(next) == reg) {
                 address = Completed(word & 0xFFFF, next);
+                completer = next;
                 found = true;
                 break;
             }
@@ -436,7 +438,10 @@ MachineName R3000::NameValue(const Instruction& instruction) const
     if (!io) {
         return {};
     }
-    const std::string_view name = io->reg->Name();
+    // A load reads what the port gives back: GPUSTAT where a store writes GP1.
+    const std::uint32_t opcode = Opcode(completer);
+    const bool loads = (opcode >= 32 && opcode <= 38) || (opcode >= 48 && opcode <= 51);
+    const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
     named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
     named.address = address;
     named.nameAddress = io->reg->address;

@@ -109,6 +109,9 @@ TEST(SymbolFile, LineFormsOfEachFormat)
         {"a = 0x10; // just words", {0x10, "a", '?', -1}},
         {"0000000080010000 T a", {0x80010000, "a", 'F', -1}},
         {"00000010 00000020 t a", {0x10, "a", 'F', 0x20}},
+        // nm of a 64-bit MIPS toolchain on a 32-bit file: addresses sign extended.
+        {"ffffffff80010000 T a", {0x80010000, "a", 'F', -1}},
+        {"FFFFFFFF80010000 0000000000000090 T a", {0x80010000, "a", 'F', 0x90}},
         {"00000010 W a", {0x10, "a", 'O', -1}},
         {"00000010 ? a", {0x10, "a", 'O', -1}},
         {"\t00000010\ta", {0x10, "a", '?', -1}},
@@ -154,6 +157,8 @@ TEST(SymbolFile, BadLinesNameTheFileTheLineAndWhatIsWrong)
         {"-1 main", "f.sym:1: the address \"-1\" does not parse"},
         {"180010000 main", "f.sym:1: the address \"180010000\" does not fit 32 bits"},
         {"00000001000000000 T main", "f.sym:1: the address \"00000001000000000\" does not fit 32 bits"},
+        {"ffffffff00010000 T main", "f.sym:1: the address \"ffffffff00010000\" does not fit 32 bits"},
+        {"fffffffe80010000 T main", "f.sym:1: the address \"fffffffe80010000\" does not fit 32 bits"},
         {"main = 0xZZ;", "f.sym:1: the address \"0xZZ\" does not parse"},
         {"main = 0x;", "f.sym:1: the address \"0x\" does not parse"},
         {"main = 4294967296;", "f.sym:1: the address \"4294967296\" does not fit 32 bits"},

@@ -1,0 +1,635 @@
+// Names through the real binary: symbol files in each format, the compiled
+// sample's own symbols, bad symbol files, the Jaguar's registers and code
+// addresses, and the PlayStation's GTE, coprocessor and I/O registers, in the
+// text listing, JSON lines and assembler source.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JsonReader.h"
+#include "MadMacAssembler.h"
+#include "R3000Toolchain.h"
+#include "TestSupport.h"
+
+using namespace riduru_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSamples = fs::path(RIDURU_SOURCE_DIR) / "samples";
+
+class Names : public testing::Test {
+protected:
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Run(const std::vector<std::string>& args) { return RunRiduru(args, dir); }
+
+    fs::path dir;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A text line's fields without the tabs that align them.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) {
+        if (!field.empty()) {
+            fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+std::vector<std::uint8_t> Halfwords(std::initializer_list<std::uint16_t> words)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t word : words) {
+        bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(word));
+    }
+    return bytes;
+}
+
+// The listing's objects that stand for instructions, by address.
+std::map<std::uint64_t, Json> ByAddress(const std::string& jsonLines)
+{
+    std::map<std::uint64_t, Json> lines;
+    for (const Json& object : Objects(jsonLines)) {
+        if (object.Has("address") && object.Has("mnemonic")) {
+            lines[object["address"].number] = object;
+        }
+    }
+    return lines;
+}
+
+std::optional<fs::path> Tool(const std::string& name)
+{
+    return r3000_test::FindOnPath(name);
+}
+
+#define REQUIRE_TOOL(path, name)                                          \
+    do {                                                                  \
+        if (!(path)) {                                                    \
+            if (std::getenv("CI") != nullptr) {                           \
+                FAIL() << name << " not found on PATH";                   \
+            }                                                             \
+            GTEST_SKIP() << name << " not found on PATH";                 \
+        }                                                                 \
+    } while (false)
+
+// The functions of an ELF file as readelf lists them: address and name.
+std::map<std::uint32_t, std::string> ReadelfFunctions(const fs::path& readelf, const fs::path& elf, const fs::path& dir)
+{
+    const fs::path out = dir / "readelf.txt";
+    std::map<std::uint32_t, std::string> functions;
+    if (!r3000_test::Run(r3000_test::Quoted(readelf.string()) + " --syms --wide " + r3000_test::Quoted(elf.string()),
+                         dir / "tools.log", out)) {
+        return functions;
+    }
+    for (const std::string& line : Lines(ReadFile(out))) {
+        std::istringstream fields(line);
+        std::string number, value, size, type, bind, visibility, index, name;
+        if (fields >> number >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC") {
+            functions[static_cast<std::uint32_t>(std::stoul(value, nullptr, 16))] = name;
+        }
+    }
+    return functions;
+}
+
+}  // namespace
+
+// The boot sample's routines named in each format: the names stand in the
+// label column and wherever a branch, a jump or a comment names the line,
+// the line of a name no branch reaches carries it too, and the targets left
+// unnamed keep LBL labels numbered among themselves. The oracle is the
+// classic listing with its labels renamed.
+TEST_F(Names, EachSymbolFormatGivesTheSameListing)
+{
+    const std::string boot = (kSamples / "r3000-boot.bin").string();
+    const std::map<std::string, std::string> files = {
+        {"symbol_addrs.txt",
+         "// the boot routine\n"
+         "_start = 0xBFC00000; // type:func size:0x7C\n"
+         "clear = 0xBFC00020;\n"
+         "keep = 0xBFC00040; // type:label\n"
+         "halt = 0xBFC0005C; // type:func\n"
+         "checksum = 0xBFC0007C; // type:func size:0x24 rom:0x7C\n"
+         "inside = 0xBFC00002;\n"
+         "ram = 0x80010000; // type:u32\n"},
+        {"boot.nm",
+         "bfc00000 T _start\n"
+         "bfc00020 t clear\n"
+         "bfc00040 t keep\n"
+         "bfc0005c T halt\n"
+         "bfc0007c T checksum\n"
+         "bfc00002 t inside\n"
+         "80010000 B ram\n"
+         "         U printf\n"},
+        {"boot.sym",
+         "; no$ symbols\n"
+         "BFC00000 _start,0000007C\n"
+         "BFC00020 clear\n"
+         "BFC00040 keep\n"
+         "BFC0005C halt\n"
+         "BFC0007C checksum,00000024\n"
+         "BFC00002 inside\n"
+         "80010000 ram,00000004\n"},
+    };
+
+    // Classic labels are numbered in the order met: LBL0000 clear, LBL0001
+    // checksum, LBL0002 halt, LBL0003 idle, LBL0004 _start, LBL0005 sum.
+    const Outcome classic = Run({"s", boot, "c", "R3000", "b", "0xBFC00000"});
+    ASSERT_EQ(classic.status, 0);
+    const std::map<std::string, std::string> renamed = {
+        {"LBL0000", "clear"}, {"LBL0001", "checksum"}, {"LBL0002", "halt"},
+        {"LBL0003", "LBL0000"}, {"LBL0004", "_start"}, {"LBL0005", "LBL0001"},
+    };
+    std::vector<std::vector<std::string>> expected;
+    for (const std::string& line : Lines(classic.out)) {
+        std::string text;
+        std::size_t from = 0;
+        for (std::size_t at = line.find("LBL"); at != std::string::npos; at = line.find("LBL", from)) {
+            const std::string label = line.substr(at, 7);
+            ASSERT_TRUE(renamed.count(label)) << label;
+            text += line.substr(from, at - from) + renamed.at(label);
+            from = at + label.size();
+        }
+        expected.push_back(Fields(text + line.substr(from)));
+        if (line.find("; bfc00040 ") != std::string::npos) {
+            expected.back().insert(expected.back().begin(), "keep:");
+        }
+    }
+
+    const std::string warnings =
+        "riduru: warning: the name inside at bfc00002 lies inside an instruction: it names no line\n"
+        "riduru: warning: 1 name lies outside the listed range: it names no line, only what refers to it\n";
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, text);
+        const Outcome named = Run({"s", boot, "c", "R3000", "b", "0xBFC00000", "--symbols=" + name});
+        EXPECT_EQ(named.status, 0);
+        EXPECT_EQ(named.err, warnings);
+        std::vector<std::vector<std::string>> fields;
+        for (const std::string& line : Lines(named.out)) {
+            fields.push_back(Fields(line));
+        }
+        EXPECT_EQ(fields, expected) << Visible(named.out);
+    }
+
+    // JSON lines name the same lines and targets.
+    const std::map<std::uint64_t, std::string> labels = {
+        {0xBFC00000, "_start"}, {0xBFC00020, "clear"},    {0xBFC00040, "keep"},   {0xBFC0005C, "halt"},
+        {0xBFC00068, "LBL0000"}, {0xBFC0007C, "checksum"}, {0xBFC00084, "LBL0001"},
+    };
+    const Outcome json = Run({"s", boot, "c", "R3000", "b", "0xBFC00000", "--symbols=boot.nm", "--format=jsonl"});
+    EXPECT_EQ(json.status, 0);
+    std::size_t targets = 0;
+    for (const auto& [address, object] : ByAddress(json.out)) {
+        const Json& field = object["label"];
+        EXPECT_EQ(field.kind == Json::Kind::Null ? "" : field.text, labels.count(address) ? labels.at(address) : "")
+            << std::hex << address;
+        if (object.Has("target")) {
+            EXPECT_EQ(object["target"]["label"].text, labels.at(object["target"]["address"].number)) << std::hex << address;
+            ++targets;
+        }
+    }
+    EXPECT_EQ(targets, 8u);
+}
+
+// GNU assembler source of the named listing holds the names as labels and
+// assembles back to the sample's bytes.
+TEST_F(Names, AssemblerSourceWithNamesAssemblesBack)
+{
+    const auto tools = r3000_test::Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    WriteFile(dir / "boot.sym", "BFC00000 _start\nBFC0005C halt\nBFC0007C checksum\n");
+    const Outcome source = Run({"s", (kSamples / "r3000-boot.bin").string(), "c", "R3000", "b", "0xBFC00000",
+                                "--symbols=boot.sym", "--format=asm", "o", "boot.s"});
+    ASSERT_EQ(source.status, 0) << source.err;
+    const std::string text = ReadFile(dir / "boot.s");
+    for (const char* label : {"\n_start:\n", "\nhalt:\n", "\nchecksum:\n", "\n.LBFC00020:\n", "\n.LBFC00084:\n"}) {
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+    const fs::path log = dir / "tools.log";
+    ASSERT_TRUE(r3000_test::Run(r3000_test::Quoted(tools.as.string()) + " -march=r3000 -EB -o " +
+                                    r3000_test::Quoted((dir / "boot.o").string()) + " " +
+                                    r3000_test::Quoted((dir / "boot.s").string()),
+                                log));
+    ASSERT_TRUE(r3000_test::Run(r3000_test::Quoted(tools.objcopy.string()) + " -O binary -j .text " +
+                                    r3000_test::Quoted((dir / "boot.o").string()) + " " +
+                                    r3000_test::Quoted((dir / "boot.bin").string()),
+                                log));
+    EXPECT_EQ(ReadFileBytes(dir / "boot.bin"), ReadFileBytes(kSamples / "r3000-boot.bin"));
+}
+
+// nm's lines for the compiled sample's functions, as nm writes them (a
+// toolchain for 64-bit MIPS sign extends the addresses), name every
+// function's first line and every JAL to it. readelf is the oracle of where
+// the functions are.
+TEST_F(Names, TheCompiledSamplesSymbolsNameEveryFunctionAndEveryCall)
+{
+    const auto nm = Tool("mips-linux-gnu-nm");
+    const auto readelf = Tool("mips-linux-gnu-readelf");
+    REQUIRE_TOOL(nm, "mips-linux-gnu-nm");
+    REQUIRE_TOOL(readelf, "mips-linux-gnu-readelf");
+    const fs::path elf = kSamples / "r3000-compiled.elf";
+    const std::map<std::uint32_t, std::string> functions = ReadelfFunctions(*readelf, elf, dir);
+    ASSERT_EQ(functions.size(), 16u);
+
+    ASSERT_TRUE(r3000_test::Run(r3000_test::Quoted(nm->string()) + " " + r3000_test::Quoted(elf.string()),
+                                dir / "tools.log", dir / "all.nm"));
+    std::set<std::string> names;
+    for (const auto& [address, name] : functions) {
+        names.insert(name);
+    }
+    std::string symbols;
+    for (const std::string& line : Lines(ReadFile(dir / "all.nm"))) {
+        const std::string name = line.substr(line.rfind(' ') + 1);
+        if (names.count(name) != 0 && line.find(" T ") != std::string::npos) {
+            symbols += line + "\n";
+        }
+    }
+    WriteFile(dir / "functions.nm", symbols);
+
+    const std::vector<std::string> args = {"s",          (kSamples / "r3000-compiled.bin").string(),
+                                           "c",          "R3000",
+                                           "b",          "0x80010000",
+                                           "--complete", "--symbols=functions.nm"};
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.push_back("--format=jsonl");
+    const Outcome json = Run(jsonArgs);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
+    for (const auto& [address, name] : functions) {
+        ASSERT_TRUE(lines.count(address)) << name;
+        EXPECT_EQ(lines.at(address)["label"].text, name);
+    }
+    std::size_t calls = 0;
+    for (const auto& [address, object] : lines) {
+        if (object["mnemonic"].text == "JAL") {
+            const std::uint64_t target = object["target"]["address"].number;
+            ASSERT_TRUE(functions.count(static_cast<std::uint32_t>(target))) << std::hex << address;
+            EXPECT_EQ(object["target"]["label"].text, functions.at(static_cast<std::uint32_t>(target)));
+            EXPECT_EQ(object["operands"].text, functions.at(static_cast<std::uint32_t>(target)));
+            ++calls;
+        }
+    }
+    EXPECT_EQ(calls, 16u);  // sample_main calls to_fixed three times, 13 others once
+
+    const Outcome text = Run(args);
+    EXPECT_EQ(text.status, 0);
+    std::size_t textCalls = 0;
+    for (const std::string& line : Lines(text.out)) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() >= 3 && fields[0] == "JAL") {
+            char address[16];
+            const auto target = std::find_if(functions.begin(), functions.end(),
+                                             [&](const auto& f) { return f.second == fields[1]; });
+            ASSERT_NE(target, functions.end()) << line;
+            std::snprintf(address, sizeof address, "%08x", target->first);
+            EXPECT_EQ(fields.back(), " Jump and Link to " + fields[1] + " (" + address + ")") << line;
+            ++textCalls;
+        }
+    }
+    EXPECT_EQ(textCalls, calls);
+}
+
+// A symbol file that cannot be used stops the run before anything is
+// written: FILE:LINE and what is wrong on standard error, exit status 1,
+// the output file as it was.
+TEST_F(Names, BadSymbolFilesAreRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;  // null: no such file; "/": a directory
+        const char* err;
+    };
+    const Case cases[] = {
+        {"missing", "missing.sym", nullptr,
+         "riduru: cannot read symbol file 'missing.sym': No such file or directory\n"},
+        {"unreadable", "folder.sym", "/", "riduru: symbol file 'folder.sym' is not a regular file\n"},
+        {"no format", "format.sym", "; names\nthis is not a symbol\n",
+         "riduru: format.sym:2: no known symbol format: \"this is not a symbol\"\n"},
+        {"bad address", "address.sym", "8001000G main\n",
+         "riduru: address.sym:1: the address \"8001000G\" does not parse\n"},
+        {"bad name", "name.nm", "bfc00000 T my-func\n",
+         "riduru: name.nm:1: the name \"my-func\" is not a valid assembler symbol: '-' is not a letter, digit, '_' "
+         "or '.'\n"},
+        {"one name, two addresses", "symbol_addrs.txt", "start = 0xBFC00000;\nstart = 0xBFC00020; // type:func\n",
+         "riduru: symbol_addrs.txt:2: the name start is given two addresses: 0xBFC00000 at symbol_addrs.txt:1 and "
+         "0xBFC00020 here\n"},
+    };
+    const std::string before = "the listing of an earlier run\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text != nullptr && std::string_view(c.text) == "/") {
+            fs::create_directory(dir / c.file);
+        } else if (c.text != nullptr) {
+            WriteFile(dir / c.file, std::string_view(c.text));
+        }
+        WriteFile(dir / "listing.txt", before);
+        const Outcome outcome = Run({"s", (kSamples / "r3000-boot.bin").string(), "c", "R3000",
+                                     std::string("--symbols=") + c.file, "o", "listing.txt"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(ReadFile(dir / "listing.txt"), before);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) {
+            ++files;
+        }
+        EXPECT_EQ(files, c.text != nullptr ? 2u : 1u) << "a file left behind";
+        fs::remove_all(dir / c.file);
+    }
+}
+
+// Two names for one address, in two files: the first given names the line,
+// and a warning names the other.
+TEST_F(Names, TheFirstOfTwoNamesForAnAddressWins)
+{
+    WriteFile(dir / "first.sym", std::string_view("BFC0007C checksum\n"));
+    WriteFile(dir / "second.txt", std::string_view("sum_words = 0xBFC0007C; // type:func\nclear = 0xBFC00020;\n"));
+    const Outcome outcome = Run({"s", (kSamples / "r3000-boot.bin").string(), "c", "R3000", "b", "0xBFC00000",
+                                 "--symbols=first.sym", "--symbols", "second.txt"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "riduru: warning: second.txt:1: 0xBFC0007C is already named checksum at first.sym:1; "
+                           "sum_words is left out\n");
+    EXPECT_NE(outcome.out.find("\tJAL\t\t\tchecksum\t"), std::string::npos) << Visible(outcome.out);
+    EXPECT_NE(outcome.out.find("\nchecksum:\tLUI\t"), std::string::npos);
+    EXPECT_NE(outcome.out.find("\nclear:\tSW\t"), std::string::npos);
+    EXPECT_EQ(outcome.out.find("sum_words"), std::string::npos);
+}
+
+// MOVEI values on the GPU and the DSP: hardware registers of every block by
+// name, local RAM from its start, the address of a line by its label, and a
+// name from a symbol file. Each in the text comment, in JSON and in
+// assembler source, which assembles back to the same bytes.
+TEST_F(Names, JaguarMoveiValuesByName)
+{
+    struct Value {
+        std::uint32_t address;
+        const char* comment;   // the text comment's end
+        const char* reg;       // JSON "register", "" for none
+        const char* target;    // JSON target label, "" for none
+        const char* source;    // the statement in assembler source
+    };
+    struct Program {
+        const char* core;
+        std::uint32_t base;
+        std::vector<std::uint8_t> bytes;
+        const char* symbols;  // a symbol file, or null
+        std::vector<Value> values;
+    };
+    const Program programs[] = {
+        {"JRISCG",
+         0xF03000,
+         Halfwords({0x9801, 0x2100, 0x00F0,    // movei #G_FLAGS,r1
+                    0x9802, 0x2238, 0x00F0,    // movei #B_CMD,r2 (blitter)
+                    0x9803, 0xA114, 0x00F1,    // movei #D_CTRL,r3 (the DSP's)
+                    0x9804, 0x3800, 0x00F0,    // movei #G_RAM+$800,r4
+                    0x9807, 0x3024, 0x00F0,    // movei #L_F03024,r7
+                    0xD0E0, 0xE400, 0xE400,    // jump (r7), nop, nop
+                    0x8C00, 0xE400}),          // moveq #0,r0; nop
+         nullptr,
+         {{0xF03000, "R1 = #$00f02100 (G_FLAGS)", "G_FLAGS", "", "movei\t#G_FLAGS,r1"},
+          {0xF03006, "R2 = #$00f02238 (B_CMD)", "B_CMD", "", "movei\t#B_CMD,r2"},
+          {0xF0300C, "R3 = #$00f1a114 (D_CTRL)", "D_CTRL", "", "movei\t#D_CTRL,r3"},
+          {0xF03012, "R4 = #$00f03800 (G_RAM+$800)", "G_RAM+$800", "", "movei\t#G_RAM+$800,r4"},
+          {0xF03018, "R7 = #$00f03024 (LBL0000)", "", "LBL0000", "movei\t#L_F03024,r7"}}},
+        {"JRISCD",
+         0xF1B000,
+         Halfwords({0x9801, 0xA100, 0x00F1,    // movei #D_FLAGS,r1
+                    0x9802, 0xB040, 0x00F1,    // movei #D_RAM+$40,r2
+                    0x9803, 0x2200, 0x00F0,    // movei #A1_BASE,r3
+                    0x9804, 0x1234, 0x0000,    // a value nothing names
+                    0xE400}),
+         nullptr,
+         {{0xF1B000, "R1 = #$00f1a100 (D_FLAGS)", "D_FLAGS", "", "movei\t#D_FLAGS,r1"},
+          {0xF1B006, "R2 = #$00f1b040 (D_RAM+$40)", "D_RAM+$40", "", "movei\t#D_RAM+$40,r2"},
+          {0xF1B00C, "R3 = #$00f02200 (A1_BASE)", "A1_BASE", "", "movei\t#A1_BASE,r3"},
+          {0xF1B012, "R4 = #$00001234", "", "", "movei\t#$1234,r4"}}},
+        // A symbol file's name for a place in local RAM comes before the
+        // machine's, and becomes an equate of the source.
+        {"JRISCG",
+         0xF03000,
+         Halfwords({0x9804, 0x3800, 0x00F0, 0xE400}),
+         "F03800 buffer\n",
+         {{0xF03000, "R4 = #$00f03800 (buffer)", "", "buffer", "movei\t#buffer,r4"}}},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(std::string(program.core) + (program.symbols != nullptr ? " with symbols" : ""));
+        WriteFile(dir / "code.bin", program.bytes);
+        char base[16];
+        std::snprintf(base, sizeof base, "0x%X", program.base);
+        std::vector<std::string> args = {"s", "code.bin", "c", program.core, "b", base, "--machine=jaguar"};
+        if (program.symbols != nullptr) {
+            WriteFile(dir / "names.sym", std::string_view(program.symbols));
+            args.push_back("--symbols=names.sym");
+        }
+        const auto run = [&](const char* format) {
+            std::vector<std::string> all = args;
+            all.push_back(std::string("--format=") + format);
+            const Outcome outcome = Run(all);
+            EXPECT_EQ(outcome.status, 0) << format;
+            EXPECT_EQ(outcome.err, program.symbols != nullptr
+                                       ? "riduru: warning: 1 name lies outside the listed range: it names no line, "
+                                         "only what refers to it\n"
+                                       : "")
+                << format;
+            return outcome.out;
+        };
+        const std::string text = run("text");
+        const std::map<std::uint64_t, Json> json = ByAddress(run("jsonl"));
+        const std::string source = run("asm");
+        for (const Value& value : program.values) {
+            SCOPED_TRACE(value.source);
+            char address[16];
+            std::snprintf(address, sizeof address, "%08x", value.address);
+            bool found = false;
+            for (const std::string& textLine : Lines(text)) {
+                if (textLine.find(std::string("; ") + address) != std::string::npos) {
+                    found = true;
+                    EXPECT_TRUE(textLine.ends_with(value.comment)) << Visible(textLine);
+                }
+            }
+            EXPECT_TRUE(found);
+            ASSERT_TRUE(json.count(value.address));
+            const Json& object = json.at(value.address);
+            EXPECT_EQ(object.Has("register") ? object["register"].text : "", value.reg);
+            EXPECT_EQ(object.Has("target") ? object["target"]["label"].text : "", value.target);
+            EXPECT_NE(source.find(std::string("\t") + value.source + "\t; " + address), std::string::npos)
+                << Visible(source);
+        }
+        const auto assembled = AssembleMadMac(source, std::string_view(program.core) == "JRISCD");
+        EXPECT_EQ(assembled.error, "");
+        EXPECT_EQ(assembled.bytes, program.bytes);
+    }
+}
+
+// The GTE's commands and the coprocessors' registers as the PlayStation's
+// documents name them (the words and names below are copied from them):
+// each command's canonical word, MVMVA's fields, and the register moves of
+// both coprocessors.
+TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
+{
+    struct Case {
+        std::uint32_t word;
+        const char* mnemonic;
+        const char* operands;
+    };
+    const Case cases[] = {
+        // GTE commands: name, canonical word (n digits with sf = 1 where a command takes it).
+        {0x4A180001, "RTPS", ""},
+        {0x4B400006, "NCLIP", ""},
+        {0x4B78000C, "OP", "sf=1"},
+        {0x4B70000C, "OP", "sf=0"},
+        {0x4A780010, "DPCS", ""},
+        {0x4A980011, "INTPL", ""},
+        {0x4A486012, "MVMVA", "sf=1, mx=RT, v=V0, cv=none, lm=0"},  // rtv0: mvmva 1,0,0,3,0
+        {0x4A4BA412, "MVMVA", "sf=1, mx=LLM, v=IR, cv=BK, lm=1"},
+        {0x4AE80413, "NCDS", ""},
+        {0x4B280414, "CDP", ""},
+        {0x4AF80416, "NCDT", ""},
+        {0x4B08041B, "NCCS", ""},
+        {0x4B38041C, "CC", ""},
+        {0x4AC8041E, "NCS", ""},
+        {0x4AD80420, "NCT", ""},
+        {0x4AA80428, "SQR", "sf=1"},
+        {0x4A680029, "DPCL", ""},
+        {0x4AF8002A, "DPCT", ""},
+        {0x4B58002D, "AVSZ3", ""},
+        {0x4B68002E, "AVSZ4", ""},
+        {0x4A280030, "RTPT", ""},
+        {0x4B98003D, "GPF", "sf=1"},
+        {0x4BA8003E, "GPL", "sf=1"},
+        {0x4B18043F, "NCCT", ""},
+        // GTE data registers (MFC2, MTC2, LWC2, SWC2): 0-7 VXY0 .. OTZ, 8-15 IR0 .. SXYP,
+        // 16-23 SZ0 .. RES1, 24-31 MAC0 .. LZCR.
+        {0x48020000, "MFC2", "R2, VXY0"},
+        {0x48023000, "MFC2", "R2, RGBC"},
+        {0x48023800, "MFC2", "R2, OTZ"},
+        {0x48024800, "MFC2", "R2, IR1"},
+        {0x48027800, "MFC2", "R2, SXYP"},
+        {0x4802B800, "MFC2", "R2, RES1"},
+        {0x48840000 | 24 << 11, "MTC2", "R4, MAC0"},
+        {0x48840000 | 31 << 11, "MTC2", "R4, LZCR"},
+        {0xC8A10004, "LWC2", "VZ0, $0004(R5)"},
+        {0xC8AC0000, "LWC2", "SXY0, $0000(R5)"},
+        {0xE8A70008, "SWC2", "OTZ, $0008(R5)"},
+        {0xE8B30010, "SWC2", "SZ3, $0010(R5)"},
+        // GTE control registers (CFC2, CTC2): 0-7 RT11RT12 .. TRZ, 8-15 L11L12 .. BBK,
+        // 16-23 LR1LR2 .. BFC, 24-31 OFX .. FLAG.
+        {0x48420000, "CFC2", "R2, RT11RT12"},
+        {0x48422000, "CFC2", "R2, RT33"},
+        {0x48426800, "CFC2", "R2, RBK"},
+        {0x4842A800, "CFC2", "R2, RFC"},
+        {0x48C2D000, "CTC2", "R2, H"},
+        {0x48C2F800, "CTC2", "R2, FLAG"},
+        // Coprocessor 0: r3 BPC, r7 DCIC, r8 BadA, r12 SR, r13 CAUSE, r14 EPC, r15 PRID.
+        {0x40021800, "MFC0", "R2, BPC"},
+        {0x40023800, "MFC0", "R2, DCIC"},
+        {0x40024000, "MFC0", "R2, BadA"},
+        {0x40026000, "MFC0", "R2, SR"},
+        {0x40826800, "MTC0", "R2, CAUSE"},
+        {0x40027000, "MFC0", "R2, EPC"},
+        {0x40027800, "MFC0", "R2, PRID"},
+        // A command op that no command has stays a coprocessor operation.
+        {0x4A180002, "COP2", "$0180002"},
+    };
+    std::vector<std::uint8_t> image;
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> word = Words32({c.word});
+        image.insert(image.end(), word.begin(), word.end());
+    }
+    WriteFile(dir / "gte.bin", image);
+    const Outcome outcome = Run({"s", "gte.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::map<std::uint64_t, Json> lines = ByAddress(outcome.out);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    std::uint64_t address = 0;
+    for (const Case& c : cases) {
+        const Json& line = lines.at(address);
+        EXPECT_EQ(line["mnemonic"].text, c.mnemonic) << std::hex << c.word;
+        EXPECT_EQ(line["operands"].text, c.operands) << std::hex << c.word;
+        address += 4;
+    }
+}
+
+// An I/O register's address built by a LUI and the instruction completing
+// it is named on the completing instruction, in any of the three segments;
+// a branch or a write to the register between the two leaves it unnamed.
+TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
+{
+    constexpr std::uint32_t kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4;
+    const auto immediate = [](std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::uint32_t value) {
+        return op << 26 | rs << 21 | rt << 16 | (value & 0xFFFF);
+    };
+    const auto lui = [&](std::uint32_t rt, std::uint32_t upper) { return immediate(15, 0, rt, upper); };
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> words;
+        const char* name;  // on the last word; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"lw", {lui(kAt, 0x1F80), immediate(35, kAt, kV0, 0x1070)}, "I_STAT"},
+        {"addiu", {lui(kA0, 0x1F80), immediate(9, kA0, kA0, 0x1074)}, "I_MASK"},
+        {"ori, uncached mirror", {lui(kA0, 0xBF80), immediate(13, kA0, kA0, 0x10F0)}, "DPCR"},
+        {"sw, cached mirror", {lui(kAt, 0x9F80), immediate(43, kAt, kV0, 0x1810)}, "GP0"},
+        {"lw of GP1 reads GPUSTAT", {lui(kAt, 0x1F80), immediate(35, kAt, kV0, 0x1814)}, "GPUSTAT"},
+        {"sh to a voice", {lui(kA0, 0x1F80), immediate(41, kA0, kV0, 0x1C10)}, "V1_VOL_L"},
+        {"other registers written between",
+         {lui(kAt, 0x1F80), 0x00621821 /* addu v1,v1,v0 */, 0, immediate(35, kAt, kV0, 0x1100)}, "T0_COUNT"},
+        {"across a branch", {lui(kAt, 0x1F80), immediate(4, kV0, 0, 2), 0, immediate(35, kAt, kV0, 0x1070)}, ""},
+        {"across a jump", {lui(kAt, 0x1F80), 0x03E00008 /* jr ra */, 0, immediate(35, kAt, kV0, 0x1070)}, ""},
+        {"across a write to the register",
+         {lui(kAt, 0x1F80), 0x00000825 /* or at,zero,zero */, immediate(35, kAt, kV0, 0x1070)}, ""},
+        {"across a load into the register", {lui(kAt, 0x1F80), immediate(35, 29, kAt, 0), immediate(35, kAt, kV0, 0x1070)}, ""},
+        {"another register completed", {lui(kAt, 0x1F80), immediate(35, kV1, kV0, 0x1070)}, ""},
+        {"no segment of the machine", {lui(kAt, 0x3F80), immediate(35, kAt, kV0, 0x1070)}, ""},
+        {"no register at the address", {lui(kAt, 0x1F80), immediate(35, kAt, kV0, 0x1072)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> image;
+        for (const std::uint32_t word : c.words) {
+            const std::vector<std::uint8_t> bytes = Words32({word});
+            image.insert(image.end(), bytes.begin(), bytes.end());
+        }
+        WriteFile(dir / "io.bin", image);
+        const Outcome json = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
+        ASSERT_EQ(lines.size(), c.words.size());
+        for (const auto& [address, line] : lines) {
+            const bool last = address == 4 * (c.words.size() - 1);
+            EXPECT_EQ(line.Has("register") ? line["register"].text : "", last ? c.name : "") << address;
+        }
+        const Outcome text = Run({"s", "io.bin", "c", "R3000", "--machine=playstation"});
+        const std::vector<std::string> textLines = Lines(text.out);
+        ASSERT_EQ(textLines.size(), c.words.size());
+        EXPECT_EQ(textLines.back().ends_with(std::string(" (") + c.name + ")"), c.name[0] != '\0')
+            << Visible(textLines.back());
+        EXPECT_EQ(textLines.front().find('('), std::string::npos) << "the LUI names nothing";
+    }
+}

@@ -38,10 +38,8 @@ public:
     // name is written into buffer.
     std::string_view NameOf(std::uint32_t address, NameBuffer& buffer) const
     {
-        if (symbols != nullptr) {
-            if (const auto symbol = symbols->Find(address)) {
-                return symbol->name;
-            }
+        if (const std::string_view name = SymbolAt(address); !name.empty()) {
+            return name;
         }
         const std::int32_t number = table.Lookup(address);
         if (number < 0) {
@@ -69,14 +67,45 @@ public:
         return style.prefix.size() + count;
     }
 
-    // The name a symbol file gives address, or the empty text.
+    // The name a symbol file gives address, or the empty text. Once the
+    // named lines are marked, a line's own address is a bit test.
     std::string_view SymbolAt(std::uint32_t address) const
     {
         if (symbols == nullptr) {
             return {};
         }
+        if (const std::int64_t place = table.LinePlace(address); place >= 0 && namedLines.Count() != 0 &&
+                                                                  !namedLines.Test(static_cast<std::uint64_t>(place))) {
+            return {};
+        }
         const auto symbol = symbols->Find(address);
         return symbol ? symbol->name : std::string_view();
+    }
+
+    // Marks the lines of the table's expected lines that a symbol names, so
+    // that most lookups need not probe the symbols. Call after the table
+    // knows its lines.
+    void MarkNamedLines()
+    {
+        if (symbols == nullptr || table.LineCount() == 0) {
+            return;
+        }
+        namedLines = BitSet(table.LineCount());
+        const auto mark = [this](std::uint32_t low, std::uint32_t high) {
+            for (const Symbol& symbol : symbols->Symbols(low, high)) {
+                if (const std::int64_t place = table.LinePlace(symbol.address); place >= 0) {
+                    namedLines.Set(static_cast<std::uint64_t>(place));
+                }
+            }
+        };
+        const std::uint32_t first = table.FirstLineKey();
+        const std::uint32_t last = table.LastLineKey();
+        if (first <= last) {
+            mark(first, last);
+        } else {
+            mark(first, 0xFFFFFFFFu);
+            mark(0, last);
+        }
     }
 
     const LabelTable& Table() const { return table; }
@@ -102,6 +131,7 @@ private:
     const LabelTable& table;
     LabelStyle style;
     const SymbolTable* symbols;
+    BitSet namedLines;  // by line place, once marked
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -59,8 +59,16 @@ public:
         }
     }
 
-    // Whether the key is one of a line the listing expects.
+    // Whether the key is one of a line the listing expects, and its line's
+    // place among them (-1 for any other key).
     bool IsLineKey(std::uint32_t address) const { return LineIndex(address) >= 0; }
+    std::int64_t LinePlace(std::uint32_t address) const { return LineIndex(address); }
+    std::uint64_t LineCount() const { return lineCount; }
+    std::uint32_t FirstLineKey() const { return firstLineKey; }
+    std::uint32_t LastLineKey() const
+    {
+        return firstLineKey + static_cast<std::uint32_t>((lineCount == 0 ? 0 : lineCount - 1) << lineShift);
+    }
 
     // Number of the label under a key, or -1.
     std::int32_t Lookup(std::uint32_t address) const

@@ -119,6 +119,7 @@ private:
         // are decoded again to number the labels in the order met and measure
         // their operands; a target a symbol file names takes no number.
         labels.ExpectLines(config.range.AddressOf(from), lineCount, step);
+        names.MarkNamedLines();
         BitSet naming(lineCount);  // the instructions that name a target, by line position
         std::vector<std::size_t> longest(pieces.size(), 0);
         ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {

@@ -229,16 +229,29 @@ TEST_F(Names, AssemblerSourceWithNamesAssemblesBack)
     for (const char* label : {"\n_start:\n", "\nhalt:\n", "\nchecksum:\n", "\n.LBFC00020:\n", "\n.LBFC00084:\n"}) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
     }
-    const fs::path log = dir / "tools.log";
-    ASSERT_TRUE(r3000_test::Run(r3000_test::Quoted(tools.as.string()) + " -march=r3000 -EB -o " +
-                                    r3000_test::Quoted((dir / "boot.o").string()) + " " +
-                                    r3000_test::Quoted((dir / "boot.s").string()),
-                                log));
-    ASSERT_TRUE(r3000_test::Run(r3000_test::Quoted(tools.objcopy.string()) + " -O binary -j .text " +
-                                    r3000_test::Quoted((dir / "boot.o").string()) + " " +
-                                    r3000_test::Quoted((dir / "boot.bin").string()),
-                                log));
-    EXPECT_EQ(ReadFileBytes(dir / "boot.bin"), ReadFileBytes(kSamples / "r3000-boot.bin"));
+    const std::string raw = tools.Reassemble(dir / "boot.s", 0xBFC00000u, dir, false);
+    ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(kSamples / "r3000-boot.bin"));
+}
+
+// The PlayStation's names in GNU assembler source: I/O registers as %hi and
+// %lo of their equates, GTE registers by number, GTE commands as words; it
+// assembles back to the sample.
+TEST_F(Names, PlayStationSourceAssemblesBack)
+{
+    const auto tools = r3000_test::Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    const Outcome source = Run({"s", (kSamples / "r3000-playstation.bin").string(), "c", "R3000", "b", "0x80010000",
+                                "--machine=playstation", "--format=asm", "o", "ps.s"});
+    ASSERT_EQ(source.status, 0) << source.err;
+    const std::string text = ReadFile(dir / "ps.s");
+    for (const char* expected : {"\t.set\tI_STAT, 0x1f801070\n", "%hi(I_STAT)", "lw\t$t1, %lo(I_STAT)($t0)",
+                                 "\t.word\t0x4a180001", "RTPS", "mfc0\t$t2, $12"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    const std::string raw = tools.Reassemble(dir / "ps.s", 0x80010000u, dir, false);
+    ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(kSamples / "r3000-playstation.bin"));
 }
 
 // nm's lines for the compiled sample's functions, as nm writes them (a

@@ -8,18 +8,6 @@ set(RIDURU_PROGRAM_PACKAGE riduru)
 set(RIDURU_LIBRARY_PACKAGE libriduru${RIDURU_SOVERSION})
 set(RIDURU_DEVELOPMENT_PACKAGE libriduru-dev)
 set(RIDURU_PYTHON_PACKAGE python3-riduru)
-configure_file(include/riduru/Version.h.in ${PROJECT_BINARY_DIR}/include/riduru/Version.h @ONLY)
-
-add_library(riduru_api OBJECT
-    library/api/Disassembler.cpp
-    library/api/MakeListing.cpp
-    library/api/Names.cpp
-    library/api/Options.cpp
-)
-set_target_properties(riduru_api PROPERTIES
-    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(riduru_api PUBLIC include ${PROJECT_BINARY_DIR}/include PRIVATE library)
-target_link_libraries(riduru_api PRIVATE riduru_warnings)
 
 add_library(riduru_shared SHARED $<TARGET_OBJECTS:riduru_decoders> $<TARGET_OBJECTS:riduru_api>)
 add_library(riduru_static STATIC $<TARGET_OBJECTS:riduru_decoders> $<TARGET_OBJECTS:riduru_api>)

@@ -47,6 +47,16 @@ int Finish()
     return StandardOutputIntact() ? 0 : Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
 }
 
+// The listing's text, as the library hands it over, into the run's output.
+class SinkOf : public VEDURIZEDUDIVOZIVO::ListingSink {
+public:
+    explicit SinkOf(VEDURIZEDUDIVOZIVO::OutputSink& output) : output(output) {}
+    void Write(std::string_view text) override { output.Write(text); }
+
+private:
+    VEDURIZEDUDIVOZIVO::OutputSink& output;
+};
+
 std::string ListingText(const RunConfig& config, RunKind kind)
 {
     VEDURIZEDUDIVOZIVO::StringSink sink;
@@ -117,8 +127,8 @@ void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURI
 
 }  // namespace
 
-void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::SymbolTable* names,
-                   const ListingRequest& request, VEDURIZEDUDIVOZIVO::OutputSink& output)
+void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::Names* names,
+                   VEDURIZEDUDIVOZIVO::OutputSink& output)
 {
     const bool json = given.format == ListingFormat::JsonLines;
     const bool text = given.format == ListingFormat::Text;
@@ -130,7 +140,6 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
         throw RunError("--format=asm writes one section as source; name it with --section (the file has " +
                        sections + ")");
     }
-    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
     if (json) {
         std::string header = "{\"header\":{\"input\":" + JsonText(InputName(input.kind));
         for (const auto& field : input.container.header) {
@@ -149,8 +158,10 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
         throw RunError("cannot write to standard output: " + std::string(std::strerror(errno)));
     }
     // Names outside every listed section are counted once, after them all.
-    ListingRequest sectionRequest = request;
-    sectionRequest.warnOfNamesOutside = names == nullptr || input.sections.size() == 1;
+    VEDURIZEDUDIVOZIVO::ListingOptions listing = ListingOptionsOf(given);
+    listing.warnOfNamesOutside = names == nullptr || input.sections.size() == 1;
+    const std::span<const std::uint8_t> file = input.bytes->View();
+    SinkOf sink(output);
     for (const ListedSection& section : input.sections) {
         if (json) {
             output.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.start) +
@@ -164,22 +175,20 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
                           static_cast<unsigned long long>(section.start));
             output.Write(line);
         }
-        RunConfig config;
-        config.image = VEDURIZEDUDIVOZIVO::ImageView(input.bytes->View());
-        config.range = VEDURIZEDUDIVOZIVO::Range::At(section.end, section.start, 0, section.base, core->bytesBeyond);
-        config.coreId = given.coreId;
-        config.offsetInComment = given.offsetInComment;
-        config.littleEndian = input.littleEndian;
-        config.complete = given.complete || given.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
-        config.machine = given.machine;
-        config.symbols = names;
-        VEDURIZEDUDIVOZIVO::WriteListing(config, sectionRequest, output);
+        // The section's bytes end where it does: its last instruction reads
+        // nothing of what follows it in the file.
+        VEDURIZEDUDIVOZIVO::DecodeOptions decode = DecodeOptionsOf(given, names);
+        decode.byteOrder = input.littleEndian ? VEDURIZEDUDIVOZIVO::ByteOrder::Little : VEDURIZEDUDIVOZIVO::ByteOrder::Big;
+        decode.startOffset = section.start;
+        decode.endOffset = section.end;
+        decode.baseAddress = section.base;
+        decode.hasBaseAddress = true;
+        VEDURIZEDUDIVOZIVO::MakeListing(file.first(static_cast<std::size_t>(section.end)), decode, listing, sink);
     }
-    if (!sectionRequest.warnOfNamesOutside && request.warn) {
-        WarnOfNamesOutside(input.sections, *names, request.warn);
+    if (!listing.warnOfNamesOutside && listing.warn) {
+        WarnOfNamesOutside(input.sections, names->Table(), listing.warn);
     }
 }
-
 
 void CheckStartOffset(const Settings& given)
 {
@@ -275,6 +284,42 @@ RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<
     return config;
 }
 
+VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const VEDURIZEDUDIVOZIVO::Names* names)
+{
+    using VEDURIZEDUDIVOZIVO::Machine;
+    using VEDURIZEDUDIVOZIVO::MachineNames;
+    VEDURIZEDUDIVOZIVO::DecodeOptions options;
+    options.core = VEDURIZEDUDIVOZIVO::CoreNamed(CoreName(given.coreId));
+    options.byteOrder = given.littleEndian ? VEDURIZEDUDIVOZIVO::ByteOrder::Little : VEDURIZEDUDIVOZIVO::ByteOrder::Big;
+    options.mode = given.complete ? VEDURIZEDUDIVOZIVO::DecodeMode::Complete : VEDURIZEDUDIVOZIVO::DecodeMode::Classic;
+    options.startOffset = given.startOffset;
+    options.endOffset = given.endOffset;
+    options.baseAddress = given.baseAddress;
+    options.machine = given.machine == Machine::Jaguar        ? MachineNames::Jaguar
+                      : given.machine == Machine::PlayStation ? MachineNames::PlayStation
+                                                              : MachineNames::None;
+    options.names = names;
+    return options;
+}
+
+VEDURIZEDUDIVOZIVO::ListingOptions ListingOptionsOf(const Settings& given)
+{
+    using VEDURIZEDUDIVOZIVO::OutputFormat;
+    VEDURIZEDUDIVOZIVO::ListingOptions options;
+    options.format = given.format == ListingFormat::JsonLines ? OutputFormat::JsonLines
+                     : given.format == ListingFormat::Asm     ? OutputFormat::Assembler
+                                                              : OutputFormat::Text;
+    options.mode = !given.huntMode     ? VEDURIZEDUDIVOZIVO::ListingMode::Disassemble
+                   : given.regions     ? VEDURIZEDUDIVOZIVO::ListingMode::Regions
+                                       : VEDURIZEDUDIVOZIVO::ListingMode::Hunt;
+    options.offsetFirst = !given.offsetInComment;
+    options.numericRegisters = given.numericRegisters;
+    options.warn = [](std::string_view warning) {
+        std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
+    };
+    return options;
+}
+
 ListingRequest MakeListingRequest(const Settings& given)
 {
     ListingRequest request;
@@ -357,24 +402,27 @@ int RunProgram(int argc, const char* const* argv)
                              names->WarningCount() - names->Warnings().size());
             }
         }
-        ListingRequest request = MakeListingRequest(settings);
         if (input.kind == VEDURIZEDUDIVOZIVO::InputKind::Raw) {
             const auto [first, last] = RangeToLoad(settings, source.Size());
             const SourceBytes bytes = NeedsSourceBytes(settings) ? source.Read(first, last) : SourceBytes(0);
-            RunConfig config = MakeRunConfig(settings, source.Size(), bytes.View(), first);
-            config.symbols = names.get();
+            VEDURIZEDUDIVOZIVO::DecodeOptions decode = DecodeOptionsOf(settings, names.get());
+            decode.windowOffset = first;
+            decode.fileSize = source.Size();
 
             // Messages printed while parsing come before the listing.
             if (!StandardOutputIntact()) {
                 return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
             }
-            VEDURIZEDUDIVOZIVO::WriteListing(config, request, output);
+            SinkOf sink(output);
+            VEDURIZEDUDIVOZIVO::MakeListing(bytes.View(), decode, ListingOptionsOf(settings), sink);
         } else {
-            WriteSections(settings, input, names.get(), request, output);
+            WriteSections(settings, input, names.get(), output);
         }
         output.Commit();
         return Finish();
     } catch (const RunError& error) {
+        return Fail(error.what());
+    } catch (const VEDURIZEDUDIVOZIVO::Error& error) {
         return Fail(error.what());
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the listing");

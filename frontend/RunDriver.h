@@ -9,6 +9,9 @@
 #include "core/RunConfig.h"
 #include "RunError.h"
 #include "names/SymbolFile.h"
+#include "riduru/Listing.h"
+#include "riduru/Names.h"
+#include "riduru/Options.h"
 
 namespace riduru {
 
@@ -34,6 +37,12 @@ std::pair<std::int64_t, std::int64_t> RangeToLoad(const Settings& given, std::in
 VEDURIZEDUDIVOZIVO::RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize,
                                             std::span<const std::uint8_t> bytes, std::int64_t imageOffset = 0);
 
+// What the settings ask of the library: how to read the bytes (the range
+// in file offsets; the caller says where its bytes lie in the file) and
+// what listing to make of them.
+VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const VEDURIZEDUDIVOZIVO::Names* names);
+VEDURIZEDUDIVOZIVO::ListingOptions ListingOptionsOf(const Settings& given);
+
 // What the settings ask the listing to be.
 VEDURIZEDUDIVOZIVO::ListingRequest MakeListingRequest(const Settings& given);
 
@@ -46,8 +55,8 @@ struct SourceInput;
 // The listing of an executable's code sections, each of an ELF file after a
 // line of its own (JSON lines: the header first, then an object before each
 // section, a PS-X EXE's too).
-void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::SymbolTable* names,
-                   const VEDURIZEDUDIVOZIVO::ListingRequest& request, VEDURIZEDUDIVOZIVO::OutputSink& output);
+void WriteSections(const Settings& given, const SourceInput& input, const VEDURIZEDUDIVOZIVO::Names* names,
+                   VEDURIZEDUDIVOZIVO::OutputSink& output);
 
 // The program: parse, validate, load, run, deliver. Returns the exit status.
 int RunProgram(int argc, const char* const* argv);

@@ -159,41 +159,33 @@ SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
     return input;
 }
 
-std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given, const SourceInput& input)
+std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input)
 {
-    using VEDURIZEDUDIVOZIVO::Symbol;
-    using VEDURIZEDUDIVOZIVO::SymbolType;
+    using VEDURIZEDUDIVOZIVO::NamedAddress;
     const bool named = !input.container.symbols.empty() || input.container.entry.has_value();
     if (given.symbolFiles.empty() && (input.kind == InputKind::Raw || !named)) {
         return nullptr;
     }
-    auto table = std::make_unique<VEDURIZEDUDIVOZIVO::SymbolTable>();
+    auto names = std::make_unique<VEDURIZEDUDIVOZIVO::Names>();
     for (const char* fileName : given.symbolFiles) {
-        const std::string text = ReadSymbolFile(fileName);
-        try {
-            VEDURIZEDUDIVOZIVO::ParseSymbolFile(text, fileName, *table);
-        } catch (const VEDURIZEDUDIVOZIVO::SymbolFileError& error) {
-            throw RunError(error.what());
-        }
+        names->ReadSymbolFile(ReadSymbolFile(fileName), fileName);
     }
     if (input.kind != InputKind::Raw) {
-        std::vector<Symbol> symbols;
+        std::vector<NamedAddress> symbols;
         symbols.reserve(input.container.symbols.size() + 1);
         for (const auto& symbol : input.container.symbols) {
-            symbols.push_back({symbol.address, symbol.name, symbol.size, true,
-                               symbol.function ? SymbolType::Function : SymbolType::Other});
+            symbols.push_back({symbol.address, symbol.name, symbol.size, symbol.function});
         }
         // Where a function shares its address with a label of the linker's
         // (_ftext at the first function), the function's name is the one kept.
-        std::stable_partition(symbols.begin(), symbols.end(),
-                              [](const Symbol& symbol) { return symbol.type == SymbolType::Function; });
+        std::stable_partition(symbols.begin(), symbols.end(), [](const NamedAddress& symbol) { return symbol.function; });
         // A PS-X EXE's entry point has no name of its own.
         if (input.kind == InputKind::PsxExe && input.container.entry) {
-            symbols.push_back({*input.container.entry, "entry", 0, false, SymbolType::Function});
+            symbols.push_back({*input.container.entry, "entry", 0, true});
         }
-        table->AddYielding(given.sourceFileName, symbols);
+        names->AddYielding(given.sourceFileName, symbols);
     }
-    return table;
+    return names;
 }
 
 }  // namespace riduru

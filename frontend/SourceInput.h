@@ -8,7 +8,7 @@
 
 #include "SourceFile.h"
 #include "input/Container.h"
-#include "names/SymbolFile.h"
+#include "riduru/Names.h"
 
 namespace riduru {
 
@@ -43,7 +43,7 @@ SourceInput ReadSourceInput(const Settings& given, const SourceFile& source);
 // executable names (yielding to the files; its functions before its other
 // symbols), and a PS-X EXE's entry point.
 // Null when nothing names anything. Throws RunError for a file that cannot be
-// read or used, with FILE:LINE where the file says something wrong.
-std::unique_ptr<VEDURIZEDUDIVOZIVO::SymbolTable> LoadNames(const Settings& given, const SourceInput& input);
+// read, Error with FILE:LINE where a file says something wrong.
+std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input);
 
 }  // namespace riduru

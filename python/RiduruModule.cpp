@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "riduru/riduru.h"
 
@@ -111,17 +112,78 @@ Value Choice(py::handle value, const char* name, std::initializer_list<std::pair
 
 constexpr std::int64_t kLargestOffset = std::int64_t{1} << 48;
 
-DecodeOptions OptionsOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-                        py::handle end)
-{
+// Decode options with the names they point to, which live as long as they do.
+struct Request {
     DecodeOptions options;
+    std::unique_ptr<Names> names;
+};
+
+// Names from symbol files (a path or a list of paths, read in order) and a
+// dict of address to name, which yields to the files.
+std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
+{
+    if (symbols.is_none() && names.is_none()) {
+        return nullptr;
+    }
+    auto made = std::make_unique<Names>();
+    if (!symbols.is_none()) {
+        const py::object open = py::module_::import("builtins").attr("open");
+        const py::object fspath = py::module_::import("os").attr("fspath");
+        py::list paths;
+        if (PyUnicode_Check(symbols.ptr()) || PyBytes_Check(symbols.ptr()) || py::hasattr(symbols, "__fspath__")) {
+            paths.append(symbols);
+        } else if (PyList_Check(symbols.ptr()) || PyTuple_Check(symbols.ptr())) {
+            paths = py::list(py::reinterpret_borrow<py::object>(symbols));
+        } else {
+            throw py::type_error("symbols must be a path or a list of paths, not " + TypeName(symbols));
+        }
+        for (const py::handle path : paths) {
+            const py::object name = fspath(path);
+            const py::object file = open(name, "rb");
+            const py::bytes text = file.attr("read")();
+            file.attr("close")();
+            made->ReadSymbolFile(std::string_view(text), py::str(name).cast<std::string>());
+        }
+    }
+    if (!names.is_none()) {
+        if (!PyDict_Check(names.ptr())) {
+            throw py::type_error("names must be a dict of address to name, not " + TypeName(names));
+        }
+        std::vector<std::string> texts;
+        std::vector<NamedAddress> given;
+        const py::dict dict = py::reinterpret_borrow<py::dict>(names);
+        texts.reserve(dict.size());
+        for (const auto& [address, name] : dict) {
+            const auto value = static_cast<std::uint32_t>(Integer(address, "an address of names", 0, 0xFFFFFFFF));
+            texts.push_back(Text(name, "a name of names"));
+            given.push_back({value, {}, 0, false});
+        }
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            given[i].name = texts[i];
+        }
+        made->AddYielding("names", given);
+    }
+    return made;
+}
+
+Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
+                  py::handle end, py::handle machine, py::handle symbols, py::handle names)
+{
+    Request request;
+    DecodeOptions& options = request.options;
     options.core = CoreNamed(Text(core, "core"));
     options.baseAddress = static_cast<std::uint32_t>(Integer(base, "base", 0, 0xFFFFFFFF));
     options.byteOrder = Choice<ByteOrder>(endian, "endian", {{"big", ByteOrder::Big}, {"little", ByteOrder::Little}});
     options.mode = Flag(complete, "complete") ? DecodeMode::Complete : DecodeMode::Classic;
     options.startOffset = Integer(start, "start", 0, kLargestOffset);
     options.endOffset = end.is_none() ? 0 : Integer(end, "end", 1, kLargestOffset);
-    return options;
+    options.machine = machine.is_none() ? MachineNames::None
+                                        : Choice<MachineNames>(machine, "machine",
+                                                               {{"jaguar", MachineNames::Jaguar},
+                                                                {"playstation", MachineNames::PlayStation}});
+    request.names = NamesOf(symbols, names);
+    options.names = request.names.get();
+    return request;
 }
 
 // Text the library made, as a str; bytes that are not UTF-8 are kept as
@@ -169,8 +231,10 @@ py::object BankText(RegisterBank bank)
 // A Disassembler over the bytes it holds.
 class PyDisassembler {
 public:
-    PyDisassembler(py::handle data, const DecodeOptions& options)
-        : buffer(std::make_unique<HeldBuffer>(data)), disassembler(buffer->Bytes(), options)
+    PyDisassembler(py::handle data, Request request)
+        : buffer(std::make_unique<HeldBuffer>(data)),
+          names(std::move(request.names)),
+          disassembler(buffer->Bytes(), request.options)
     {
     }
 
@@ -178,6 +242,7 @@ public:
 
 private:
     std::unique_ptr<HeldBuffer> buffer;
+    std::unique_ptr<Names> names;  // what the options point to
     Disassembler disassembler;
 };
 
@@ -464,12 +529,14 @@ PYBIND11_MODULE(riduru, module)
                                "Decodes the instructions of data, one at a time or over the range from start "
                                "to end. Labels are those of the listing of the range.")
         .def(py::init([](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete,
-                         py::handle start, py::handle end) {
-                 return std::make_unique<PyDisassembler>(data, OptionsOf(core, base, endian, complete, start, end));
+                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+                 return std::make_unique<PyDisassembler>(
+                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names));
              }),
              py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0,
              py::arg("endian") = "big", py::arg("complete") = false, py::arg("start") = 0,
-             py::arg("end") = py::none())
+             py::arg("end") = py::none(), py::arg("machine") = py::none(), py::arg("symbols") = py::none(),
+             py::arg("names") = py::none())
         .def_property_readonly("start", [](const PyDisassembler& d) { return d.Get().StartOffset(); })
         .def_property_readonly("end", [](const PyDisassembler& d) { return d.Get().EndOffset(); })
         .def(
@@ -490,22 +557,26 @@ PYBIND11_MODULE(riduru, module)
     module.def(
         "disassemble",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-           py::handle end) {
-            py::object owner =
-                py::cast(std::make_unique<PyDisassembler>(data, OptionsOf(core, base, endian, complete, start, end)));
+           py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+            py::object owner = py::cast(std::make_unique<PyDisassembler>(
+                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names)));
             return NewIterator(owner);
         },
         py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
+        py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
         "The instructions of data (bytes, bytearray or memoryview, read without a copy) from start to end, "
-        "one Instruction each, as the listing lists them. base is the address of start.");
+        "one Instruction each, as the listing lists them. base is the address of start. machine "
+        "('jaguar' or 'playstation') names the machine's registers; symbols (a symbol file's path or a list "
+        "of them) and names (a dict of address to name, yielding to the files) name addresses.");
 
     module.def(
         "listing",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
            py::handle end, py::handle format, py::handle mode, py::handle offsetFirst, py::handle numericRegisters,
-           py::handle threads, py::object out) -> py::object {
-            const DecodeOptions decode = OptionsOf(core, base, endian, complete, start, end);
+           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names) -> py::object {
+            const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names);
+            const DecodeOptions& decode = request.options;
             ListingOptions listing;
             listing.format = Choice<OutputFormat>(
                 format, "format",
@@ -537,10 +608,11 @@ PYBIND11_MODULE(riduru, module)
         py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(), py::arg("format") = "text",
         py::arg("mode") = "disassemble", py::arg("offset_first") = false, py::arg("numeric_registers") = false,
-        py::arg("threads") = 0, py::arg("out") = py::none(),
+        py::arg("threads") = 0, py::arg("out") = py::none(), py::arg("machine") = py::none(),
+        py::arg("symbols") = py::none(), py::arg("names") = py::none(),
         "The listing of data, byte for byte what the command line writes: format 'text', 'jsonl' or 'asm'; "
         "mode 'disassemble', 'hunt' or 'regions' (Jaguar cores). Returned as a str, or written piece by "
-        "piece to out.write when out is given.");
+        "piece to out.write when out is given. machine, symbols and names are those of disassemble().");
 
     py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
         .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")

@@ -31,6 +31,9 @@ struct ListingOptions {
     bool offsetFirst = false;       // the offset field starts the line instead of the comment
     bool numericRegisters = false;  // R3000 assembler source: $0-$31 rather than the o32 names
     unsigned threads = 0;           // threads a long listing is made on; 0: one per core
+    // Whether names that lie outside the range are counted in a warning: off
+    // when the pieces of one file are listed one by one.
+    bool warnOfNamesOutside = true;
     // Hears what is worth a warning: names that stand on no line.
     std::function<void(std::string_view)> warn;
 };

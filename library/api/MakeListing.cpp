@@ -55,6 +55,7 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
     request.syntax.numericRegisters = listing.numericRegisters;
     request.threads = listing.threads;
     request.warn = listing.warn;
+    request.warnOfNamesOutside = listing.warnOfNamesOutside;
     return request;
 }
 

@@ -74,6 +74,12 @@ LISTINGS = [
     ("jaguar-dsp.bin JRISCD O --format=jsonl", dict(core="JRISCD", offset_first=True, format="jsonl")),
     ("jaguar-cart.bin JRISCG H", dict(core="JRISCG", mode="hunt")),
     ("jaguar-cart.bin JRISCG H --regions --format=jsonl", dict(core="JRISCG", mode="regions", format="jsonl")),
+    ("r3000-boot.bin R3000 b 0xBFC00000 --symbols=samples/r3000-boot.sym --format=asm",
+     dict(core="R3000", base=0xBFC00000, symbols=SAMPLES / "r3000-boot.sym", format="asm")),
+    ("r3000-playstation.bin R3000 b 0x80010000 --machine=playstation",
+     dict(core="R3000", base=0x80010000, machine="playstation")),
+    ("jaguar-gpu.bin JRISCG b 0xF03000 --machine=jaguar --format=jsonl",
+     dict(core="JRISCG", base=0xF03000, machine="jaguar", format="jsonl")),
 ]
 
 
@@ -115,6 +121,14 @@ def test_walk_is_the_listing(name, core, base):
     for ins in instructions[::7]:
         again = disassembler.decode_address(ins.address)
         assert (again.offset, again.comment, again.label) == (ins.offset, ins.comment, ins.label)
+
+
+def test_names_given_as_a_dict_label_their_lines():
+    data = (SAMPLES / "r3000-boot.bin").read_bytes()
+    named = {0xBFC00000: "reset", 0xBFC00008: "after_reset", 0x12345678: "nowhere"}
+    instructions = list(riduru.disassemble(data, base=0xBFC00000, names=named))
+    assert (instructions[0].label, instructions[2].label) == ("reset", "after_reset")
+    assert_walk_is_listing(instructions, json_listing(data, core="R3000", base=0xBFC00000, names=named))
 
 
 MODES = [("R3000", "big", False), ("R3000", "little", False), ("R3000", "big", True), ("JRISCG", "big", False),
@@ -200,6 +214,12 @@ def test_decoded_objects_outlive_their_buffer():
     (lambda: riduru.listing(b"", mode="regions"), ValueError, "core R3000 has no region finder"),
     (lambda: riduru.listing(b"", core="JRISCG", mode="hunt", format="asm"), ValueError, "not as assembler source"),
     (lambda: riduru.listing(b"", out=42), TypeError, "out must have a write method"),
+    (lambda: riduru.disassemble(b"", machine="amiga"), ValueError, "machine must be one of 'jaguar', 'playstation'"),
+    (lambda: riduru.disassemble(b"", core="JRISCG", machine="playstation"), ValueError, "go with core R3000"),
+    (lambda: riduru.disassemble(b"", names=[(0, "zero")]), TypeError, "names must be a dict"),
+    (lambda: riduru.disassemble(b"", names={"zero": 0}), TypeError, "an address of names must be an int"),
+    (lambda: riduru.disassemble(b"", symbols=42), TypeError, "symbols must be a path or a list of paths"),
+    (lambda: riduru.disassemble(b"", symbols="/nonexistent/x.sym"), FileNotFoundError, "x.sym"),
     (lambda: riduru.find_regions(b"", minimum_confidence=101), ValueError, "minimum_confidence must be from 0 to 100"),
     (lambda: riduru.find_regions([1, 2]), TypeError, "not list"),
     (lambda: riduru.Instruction(), TypeError, "cannot create 'riduru.Instruction' instances"),

@@ -180,12 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     RunConfig config;
+    std::span<const std::uint8_t> loaded;
+    std::int64_t loadedFrom = 0;
     try {
         // Only the bytes the run needs are loaded, as from a file.
         const auto [first, last] = riduru::RangeToLoad(given, static_cast<std::int64_t>(file.size()));
-        config = riduru::MakeRunConfig(given, static_cast<std::int64_t>(file.size()),
-                                       file.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)),
-                                       first);
+        loaded = file.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+        loadedFrom = first;
+        config = riduru::MakeRunConfig(given, static_cast<std::int64_t>(file.size()), loaded, first);
     } catch (const riduru::RunError&) {
         Check(given.startOffset < 0 || given.startOffset > static_cast<std::int64_t>(file.size()),
               "only offsets outside the file are refused");
@@ -208,6 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.warn = nullptr;
     const std::string first = Run(config, request.kind, request.format);
     Check(first.empty() || first.back() == '\n', "the text ends in a line feed");
+    if (!named) {
+        // The program's own way in, through the library's interface.
+        VEDURIZEDUDIVOZIVO::DecodeOptions decode = riduru::DecodeOptionsOf(given, nullptr);
+        decode.windowOffset = loadedFrom;
+        decode.fileSize = static_cast<std::int64_t>(file.size());
+        VEDURIZEDUDIVOZIVO::ListingOptions listing = riduru::ListingOptionsOf(given);
+        listing.warn = nullptr;
+        Check(VEDURIZEDUDIVOZIVO::ListingText(loaded, decode, listing) == first,
+              "the library's interface gives the program's text");
+    }
     if ((data[1] & 0x40) == 0) {
         Check(Run(config, request.kind, request.format) == first, "the same input gives the same text");
         return 0;

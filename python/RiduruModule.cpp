@@ -431,11 +431,11 @@ PyObject* NextInstruction(PyObject* self)
 // Made by the module only: neither type can be called.
 PyTypeObject* MakeType(const char* name, int size, PyType_Slot* slots)
 {
-    PyType_Spec spec{name, size, 0, Py_TPFLAGS_DEFAULT, slots};
+    PyType_Spec shape{name, size, 0, Py_TPFLAGS_DEFAULT, slots};
 #ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
-    spec.flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    shape.flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
 #endif
-    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&shape));
     if (type == nullptr) {
         throw py::error_already_set();
     }

@@ -57,16 +57,6 @@ std::vector<std::uint8_t> CompiledSampleExe(std::uint32_t tAddr = kTAddr, std::u
     return file;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A file of two code sections, .boot below .text, with a function in each.
 input_test::TestElf TwoSections()
 {

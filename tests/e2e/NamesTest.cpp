@@ -36,16 +36,6 @@ protected:
     fs::path dir;
 };
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A text line's fields without the tabs that align them.
 std::vector<std::string> Fields(const std::string& line)
 {

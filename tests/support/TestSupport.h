@@ -65,6 +65,9 @@ Outcome RunRiduru(const std::vector<std::string>& args, const std::filesystem::p
 // A fresh empty directory under the system's temporary directory.
 std::filesystem::path MakeTempDir();
 
+// The lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
+
 std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

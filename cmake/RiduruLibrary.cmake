@@ -34,6 +34,14 @@ install(TARGETS riduru_shared EXPORT RiduruTargets
 riduru_install_stripped(${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:riduru_shared> library)
 install(TARGETS riduru_static EXPORT RiduruTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+# The archive as Debian strips one: no debugging sections, .comment or .note,
+# and no dates or owners in its index.
+if(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+                  --remove-section=.note --enable-deterministic-archives
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:riduru_static>\")"
+            COMPONENT development)
+endif()
 install(DIRECTORY include/riduru DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
     FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_BINARY_DIR}/include/riduru/Version.h
@@ -63,6 +71,25 @@ function(riduru_install_package_documents component)
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${RIDURU_${upper}_PACKAGE} COMPONENT ${component})
 endfunction()
 riduru_install_package_documents(library)
+
+# The library package's symbols file: every exported symbol and the version
+# that brought it, from which dpkg-shlibdeps gives a program that uses the
+# library the least version it needs. Made from the built library where dpkg's
+# tools are at hand.
+find_program(RIDURU_DPKG_GENSYMBOLS dpkg-gensymbols)
+if(RIDURU_DPKG_GENSYMBOLS)
+    add_custom_command(OUTPUT debian-symbols
+        COMMAND ${RIDURU_DPKG_GENSYMBOLS} -q -v${PROJECT_VERSION} -p${RIDURU_LIBRARY_PACKAGE}
+                -e$<TARGET_FILE:riduru_shared> -O${PROJECT_BINARY_DIR}/debian-symbols.made
+        COMMAND ${CMAKE_COMMAND} -DMADE=${PROJECT_BINARY_DIR}/debian-symbols.made
+                -DSYMBOLS=${PROJECT_BINARY_DIR}/symbols -DDEVELOPMENT=${RIDURU_DEVELOPMENT_PACKAGE}
+                -P ${PROJECT_SOURCE_DIR}/cmake/DebianSymbols.cmake
+        COMMAND ${CMAKE_COMMAND} -E touch debian-symbols
+        DEPENDS riduru_shared ${PROJECT_SOURCE_DIR}/cmake/DebianSymbols.cmake
+        COMMENT "Listing the library's symbols for its package")
+    add_custom_target(riduru_debian_symbols ALL DEPENDS debian-symbols)
+    set(RIDURU_DEBIAN_SYMBOLS ${PROJECT_BINARY_DIR}/symbols)
+endif()
 riduru_install_package_documents(development)
 
 option(RIDURU_BUILD_PYTHON "Build the Python module (needs pybind11 and the Python headers)" ON)

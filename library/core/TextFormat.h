@@ -138,18 +138,28 @@ inline void LineText::AppendPacked(std::uint64_t packed, std::size_t count)
 }
 
 // One value for a conversion of a format text: a number for %d and %x, a
-// text for %s.
+// text for %s; a number prints as an empty text, a text as the number 0. Two
+// words, so that a function gives one back in registers.
 class FormatArg {
 public:
-    constexpr FormatArg(std::int64_t number) : number(number) {}  // NOLINT: implicit on purpose
-    constexpr FormatArg(int number) : number(number) {}            // NOLINT
-    constexpr FormatArg(std::uint32_t number) : number(number) {}  // NOLINT
-    constexpr FormatArg(std::string_view text) : text(text), isText(true) {}  // NOLINT
-    constexpr FormatArg(const char* text) : text(text), isText(true) {}       // NOLINT
+    constexpr FormatArg(std::int64_t number) : value(number) {}  // NOLINT: implicit on purpose
+    constexpr FormatArg(int number) : value(number) {}            // NOLINT
+    constexpr FormatArg(std::uint32_t number) : value(number) {}  // NOLINT
+    constexpr FormatArg(std::string_view text)                    // NOLINT
+        : text(text.data() != nullptr ? text.data() : ""), value(static_cast<std::int64_t>(text.size()))
+    {
+    }
+    constexpr FormatArg(const char* text) : FormatArg(std::string_view(text)) {}  // NOLINT
 
-    std::int64_t number = 0;
-    std::string_view text;
-    bool isText = false;
+    constexpr std::int64_t Number() const { return text == nullptr ? value : 0; }
+    constexpr std::string_view Text() const
+    {
+        return text == nullptr ? std::string_view() : std::string_view(text, static_cast<std::size_t>(value));
+    }
+
+private:
+    const char* text = nullptr;  // null for a number
+    std::int64_t value = 0;      // the number, or the text's length
 };
 
 // A printf-style format text split once, when it is made, into runs of
@@ -345,31 +355,12 @@ inline char* PutHexPairs(char* p, std::uint32_t number, unsigned digits)
 }
 
 // A number in base 10 or 16 filled to width (at most kWidestPad) with spaces
-// before its sign, or with zeros after it.
+// before its sign, or with zeros after it. Out of line: the common numbers
+// take the paths above.
 template <unsigned base>
-char* PutNumber(char* p, std::uint32_t magnitude, bool negative, std::size_t width, bool zeroPad)
-{
-    std::size_t count = 1;
-    for (std::uint32_t rest = magnitude / base; rest != 0; rest /= base) {
-        ++count;
-    }
-    const std::size_t used = count + (negative ? 1 : 0);
-    const std::size_t pad = width > used ? width - used : 0;
-    // The fill is written wide, then the sign and the digits over its end.
-    __builtin_memset(p, zeroPad ? '0' : ' ', kWidestPad);
-    p += zeroPad ? 0 : pad;
-    if (negative) {
-        *p++ = '-';
-    }
-    p += zeroPad ? pad : 0;
-    char* const end = p + count;
-    char* digit = end;
-    do {
-        *--digit = "0123456789abcdef"[magnitude % base];
-        magnitude /= base;
-    } while (magnitude != 0);
-    return end;
-}
+char* PutNumber(char* p, std::uint32_t magnitude, bool negative, std::size_t width, bool zeroPad);
+extern template char* PutNumber<10>(char*, std::uint32_t, bool, std::size_t, bool);
+extern template char* PutNumber<16>(char*, std::uint32_t, bool, std::size_t, bool);
 
 // One conversion of a format text, filled with its value, at p at or below
 // limit: at most kConversionRoom bytes, a text cut at limit. Its width is at
@@ -378,7 +369,7 @@ inline char* PutValue(char* p, char* limit, const ParsedFormat::Piece& piece, co
 {
     switch (piece.kind) {
     case ParsedFormat::Kind::Decimal: {
-        const auto number = static_cast<std::int32_t>(value.number);
+        const auto number = static_cast<std::int32_t>(value.Number());
         if (piece.width == 0 && static_cast<std::uint32_t>(number) < 100) {
             // Register numbers and the like: one or two digits, no fill.
             return PutSmallDecimal(p, static_cast<std::uint32_t>(number));
@@ -388,7 +379,7 @@ inline char* PutValue(char* p, char* limit, const ParsedFormat::Piece& piece, co
         return PutNumber<10>(p, magnitude, negative, piece.width, piece.zeroPad);
     }
     case ParsedFormat::Kind::Hex: {
-        const auto number = static_cast<std::uint32_t>(value.number);
+        const auto number = static_cast<std::uint32_t>(value.Number());
         if (piece.zeroPad && (piece.width == 2 || piece.width == 4 || piece.width == 8) &&
             (std::uint64_t{number} >> (4 * piece.width)) == 0) {
             // The usual $%02x, $%04x and %08x: a pair of digits for each byte.
@@ -399,10 +390,10 @@ inline char* PutValue(char* p, char* limit, const ParsedFormat::Piece& piece, co
     case ParsedFormat::Kind::Char:
         __builtin_memset(p, piece.zeroPad ? '0' : ' ', kWidestPad);
         p += piece.width > 1 ? piece.width - 1 : 0;
-        *p++ = static_cast<char>(value.number);
+        *p++ = static_cast<char>(value.Number());
         return p;
     case ParsedFormat::Kind::Text: {
-        const std::string_view text = value.isText ? value.text : std::string_view{};
+        const std::string_view text = value.Text();
         if (piece.width > text.size()) {
             __builtin_memset(p, ' ', kWidestPad);
             p = Cut(p + (piece.width - text.size()), limit);

@@ -27,11 +27,7 @@ OperandList Decoder::Operands(const Instruction& instruction) const
         return operands;
     }
     for (const std::uint8_t byte : image.BytesAt(instruction.offset, kIncompleteBytes)) {
-        Operand& operand = operands.Add();
-        operand.kind = OperandKind::Immediate;
-        operand.spelling = Spelling::Hex2;
-        operand.bits = 8;
-        operand.value = byte;
+        operands.Add(Operand::Immediate(byte, 8, false, Spelling::Hex2));
         if (operands.size() == OperandList::kCapacity) {
             break;
         }

@@ -76,6 +76,59 @@ struct Operand {
     bool isSigned = false;             // an immediate the machine sign-extends
     std::int64_t value = 0;
     std::string_view name;             // a register's or condition's name, where the machine gives one
+
+    // Whole operands in one expression, so that a decoder writes each in a
+    // few wide moves rather than field by field.
+    static constexpr Operand Register(RegisterFile file, unsigned number, Spelling spelling, unsigned unit = 0)
+    {
+        Operand operand;
+        operand.kind = OperandKind::Register;
+        operand.file = file;
+        operand.spelling = spelling;
+        operand.number = static_cast<std::uint8_t>(number);
+        operand.unit = static_cast<std::uint8_t>(unit);
+        return operand;
+    }
+    static constexpr Operand Immediate(std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
+    {
+        Operand operand;
+        operand.kind = OperandKind::Immediate;
+        operand.spelling = spelling;
+        operand.bits = static_cast<std::uint8_t>(bits);
+        operand.isSigned = isSigned;
+        operand.value = value;
+        return operand;
+    }
+    // A base register plus a displacement of bits bits, or plus an index register.
+    static constexpr Operand Memory(unsigned base, std::int64_t displacement, Spelling spelling, unsigned bits = 0,
+                                    bool isSigned = false, std::uint8_t index = kNoRegister)
+    {
+        Operand operand;
+        operand.kind = OperandKind::Memory;
+        operand.file = RegisterFile::General;
+        operand.spelling = spelling;
+        operand.number = static_cast<std::uint8_t>(base);
+        operand.index = index;
+        operand.bits = static_cast<std::uint8_t>(bits);
+        operand.isSigned = isSigned;
+        operand.value = displacement;
+        return operand;
+    }
+    static constexpr Operand Target(std::uint32_t address)
+    {
+        Operand operand;
+        operand.kind = OperandKind::Target;
+        operand.spelling = Spelling::Label;
+        operand.value = address;
+        return operand;
+    }
+    // The same with the machine's name for it.
+    constexpr Operand Named(std::string_view text) const
+    {
+        Operand operand = *this;
+        operand.name = text;
+        return operand;
+    }
 };
 
 // The operands of an instruction, in order. Only the entries added are ever
@@ -102,8 +155,8 @@ public:
     bool empty() const { return count == 0; }
     const Operand& operator[](std::size_t i) const { return begin()[i]; }
 
-    // A new operand at the end; the list holds at most kCapacity.
-    Operand& Add() { return *::new (static_cast<void*>(storage + sizeof(Operand) * count++)) Operand{}; }
+    // An operand at the end; the list holds at most kCapacity.
+    void Add(const Operand& operand) { ::new (static_cast<void*>(storage + sizeof(Operand) * count++)) Operand(operand); }
 
 private:
     Operand* Items() { return std::launder(reinterpret_cast<Operand*>(storage)); }

@@ -40,6 +40,34 @@ constexpr FormatArg kMissing{std::int64_t{0}};
 
 namespace detail {
 
+template <unsigned base>
+char* PutNumber(char* p, std::uint32_t magnitude, bool negative, std::size_t width, bool zeroPad)
+{
+    std::size_t count = 1;
+    for (std::uint32_t rest = magnitude / base; rest != 0; rest /= base) {
+        ++count;
+    }
+    const std::size_t used = count + (negative ? 1 : 0);
+    const std::size_t pad = width > used ? width - used : 0;
+    // The fill is written wide, then the sign and the digits over its end.
+    __builtin_memset(p, zeroPad ? '0' : ' ', kWidestPad);
+    p += zeroPad ? 0 : pad;
+    if (negative) {
+        *p++ = '-';
+    }
+    p += zeroPad ? pad : 0;
+    char* const end = p + count;
+    char* digit = end;
+    do {
+        *--digit = "0123456789abcdef"[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    return end;
+}
+
+template char* PutNumber<10>(char*, std::uint32_t, bool, std::size_t, bool);
+template char* PutNumber<16>(char*, std::uint32_t, bool, std::size_t, bool);
+
 // A conversion with a width wider than the room for one: filled a character
 // at a time, cut at the end of the buffer.
 void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
@@ -48,7 +76,7 @@ void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg
     char* const digitsEnd = digits + sizeof digits;
     switch (piece.kind) {
     case ParsedFormat::Kind::Decimal: {
-        const auto number = static_cast<std::int32_t>(value.number);
+        const auto number = static_cast<std::int32_t>(value.Number());
         const bool negative = number < 0;
         const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(number))
                                                  : static_cast<std::uint64_t>(number);
@@ -57,15 +85,15 @@ void AppendWide(LineText& out, const ParsedFormat::Piece& piece, const FormatArg
         break;
     }
     case ParsedFormat::Kind::Hex: {
-        const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.number), digitsEnd);
+        const std::size_t n = WriteDigits<16>(static_cast<std::uint32_t>(value.Number()), digitsEnd);
         AppendPadded(out, {digitsEnd - n, n}, false, piece.width, piece.zeroPad);
         break;
     }
     case ParsedFormat::Kind::Text:
-        AppendPadded(out, value.isText ? value.text : std::string_view{}, false, piece.width, false);
+        AppendPadded(out, value.Text(), false, piece.width, false);
         break;
     case ParsedFormat::Kind::Char: {
-        const char c = static_cast<char>(value.number);
+        const char c = static_cast<char>(value.Number());
         AppendPadded(out, {&c, 1}, false, piece.width, false);
         break;
     }

@@ -47,6 +47,9 @@ inline void CopyShort(char* to, const char* from, std::size_t count)
 
 class LineText {
 public:
+    // At most this many characters are kept.
+    static constexpr std::size_t kLimit = kLineTextCapacity - 1;
+
     std::string_view View() const { return {data.data(), length}; }
     std::size_t Length() const { return length; }
     void Clear() { length = 0; }
@@ -54,64 +57,109 @@ public:
     // Appends as much of text as still fits below the 99-character cut.
     void Append(std::string_view text)
     {
-        const std::size_t room = kLineTextCapacity - 1 - length;
+        const std::size_t room = kLimit - length;
         const std::size_t count = text.size() < room ? text.size() : room;
         CopyShort(data.data() + length, text.data(), count);
         length += count;
     }
     void Append(char c)
     {
-        if (length < kLineTextCapacity - 1) {
+        if (length < kLimit) {
             data[length++] = c;
         }
     }
     void Append(char c, std::size_t count)
     {
-        for (; count > 0 && length < kLineTextCapacity - 1; --count) {
+        for (; count > 0 && length < kLimit; --count) {
             data[length++] = c;
         }
     }
 
     // A literal of up to 8 bytes, packed first byte lowest, in one move.
-    void AppendPacked(std::uint64_t packed, std::size_t count)
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            __builtin_memcpy(Tail(), &packed, 8);
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                Tail()[i] = static_cast<char>(packed >> (8 * i));
-            }
-        }
-        Commit(count);
-    }
+    void AppendPacked(std::uint64_t packed, std::size_t count);
 
-    // A converted value is written in place: up to kConversionRoom bytes at
-    // Tail(), of which Commit keeps what fits below the cut.
+    // A text is also written at a cursor, which a writer keeps in a register
+    // rather than in the length: from any place up to Limit(), kConversionRoom
+    // bytes may be written, and End keeps what lies below the cut.
     static constexpr std::size_t kConversionRoom = 48;
+    char* Data() { return data.data(); }
+    char* Limit() { return data.data() + kLimit; }
     char* Tail() { return data.data() + length; }
+    void End(const char* end)
+    {
+        const auto used = static_cast<std::size_t>(end - data.data());
+        length = used < kLimit ? used : kLimit;
+    }
     void Commit(std::size_t count)
     {
-        length = length + count < kLineTextCapacity - 1 ? length + count : kLineTextCapacity - 1;
+        length = length + count < kLimit ? length + count : kLimit;
     }
 
 private:
-    std::array<char, kLineTextCapacity - 1 + kConversionRoom> data;  // only [0, length) is ever read
+    std::array<char, kLimit + kConversionRoom> data;  // only [0, length) is ever read
     std::size_t length = 0;
 };
 
+namespace detail {
+
+// A cursor past the cut goes back to it.
+inline char* Cut(char* p, char* limit)
+{
+    return p < limit ? p : limit;
+}
+
+// A literal of up to 8 bytes, packed first byte lowest, at p.
+inline char* PutPacked(char* p, std::uint64_t packed, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        __builtin_memcpy(p, &packed, 8);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            p[i] = static_cast<char>(packed >> (8 * i));
+        }
+    }
+    return p + count;
+}
+
+// As much of text as fits below limit, from p at or below it.
+inline char* PutCut(char* p, char* limit, std::string_view text)
+{
+    const auto room = static_cast<std::size_t>(limit - p);
+    const std::size_t count = text.size() < room ? text.size() : room;
+    CopyShort(p, text.data(), count);
+    return p + count;
+}
+
+}  // namespace detail
+
+inline void LineText::AppendPacked(std::uint64_t packed, std::size_t count)
+{
+    End(detail::PutPacked(Tail(), packed, count));
+}
+
 // One value for a conversion of a format text: a number for %d and %x, a
-// text for %s.
+// text for %s; a number prints as an empty text, a text as the number 0. Two
+// words, so that a function gives one back in registers.
 class FormatArg {
 public:
-    constexpr FormatArg(std::int64_t number) : number(number) {}  // NOLINT: implicit on purpose
-    constexpr FormatArg(int number) : number(number) {}            // NOLINT
-    constexpr FormatArg(std::uint32_t number) : number(number) {}  // NOLINT
-    constexpr FormatArg(std::string_view text) : text(text), isText(true) {}  // NOLINT
-    constexpr FormatArg(const char* text) : text(text), isText(true) {}       // NOLINT
+    constexpr FormatArg(std::int64_t number) : value(number) {}  // NOLINT: implicit on purpose
+    constexpr FormatArg(int number) : value(number) {}            // NOLINT
+    constexpr FormatArg(std::uint32_t number) : value(number) {}  // NOLINT
+    constexpr FormatArg(std::string_view text)                    // NOLINT
+        : text(text.data() != nullptr ? text.data() : ""), value(static_cast<std::int64_t>(text.size()))
+    {
+    }
+    constexpr FormatArg(const char* text) : FormatArg(std::string_view(text)) {}  // NOLINT
 
-    std::int64_t number = 0;
-    std::string_view text;
-    bool isText = false;
+    constexpr std::int64_t Number() const { return text == nullptr ? value : 0; }
+    constexpr std::string_view Text() const
+    {
+        return text == nullptr ? std::string_view() : std::string_view(text, static_cast<std::size_t>(value));
+    }
+
+private:
+    const char* text = nullptr;  // null for a number
+    std::int64_t value = 0;      // the number, or the text's length
 };
 
 // A printf-style format text split once, when it is made, into runs of
@@ -284,108 +332,118 @@ inline constexpr std::array<char, 512> kHexPairs = [] {
     return pairs;
 }();
 
-// One conversion of a format text, filled with its value, written in place.
+// Conversions fill to at most this width in place; a wider one is rare and
+// written a character at a time (AppendWide).
+inline constexpr std::size_t kWidestPad = 32;
+
+// 0 to 99 in one or two digits.
+inline char* PutSmallDecimal(char* p, std::uint32_t number)
+{
+    const bool one = number < 10;
+    __builtin_memcpy(p, &kDecimalPairs[2 * number + (one ? 1 : 0)], 2);
+    return p + (one ? 1 : 2);
+}
+
+// The low digits hexadecimal digits of number (an even count), a pair at a time.
+inline char* PutHexPairs(char* p, std::uint32_t number, unsigned digits)
+{
+    for (unsigned byte = digits / 2; byte-- > 0;) {
+        __builtin_memcpy(p + 2 * byte, &kHexPairs[2 * (number & 0xFF)], 2);
+        number >>= 8;
+    }
+    return p + digits;
+}
+
+// A number in base 10 or 16 filled to width (at most kWidestPad) with spaces
+// before its sign, or with zeros after it. Out of line: the common numbers
+// take the paths above.
+template <unsigned base>
+char* PutNumber(char* p, std::uint32_t magnitude, bool negative, std::size_t width, bool zeroPad);
+extern template char* PutNumber<10>(char*, std::uint32_t, bool, std::size_t, bool);
+extern template char* PutNumber<16>(char*, std::uint32_t, bool, std::size_t, bool);
+
+// One conversion of a format text, filled with its value, at p at or below
+// limit: at most kConversionRoom bytes, a text cut at limit. Its width is at
+// most kWidestPad.
+inline char* PutValue(char* p, char* limit, const ParsedFormat::Piece& piece, const FormatArg& value)
+{
+    switch (piece.kind) {
+    case ParsedFormat::Kind::Decimal: {
+        const auto number = static_cast<std::int32_t>(value.Number());
+        if (piece.width == 0 && static_cast<std::uint32_t>(number) < 100) {
+            // Register numbers and the like: one or two digits, no fill.
+            return PutSmallDecimal(p, static_cast<std::uint32_t>(number));
+        }
+        const bool negative = number < 0;
+        const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+        return PutNumber<10>(p, magnitude, negative, piece.width, piece.zeroPad);
+    }
+    case ParsedFormat::Kind::Hex: {
+        const auto number = static_cast<std::uint32_t>(value.Number());
+        if (piece.zeroPad && (piece.width == 2 || piece.width == 4 || piece.width == 8) &&
+            (std::uint64_t{number} >> (4 * piece.width)) == 0) {
+            // The usual $%02x, $%04x and %08x: a pair of digits for each byte.
+            return PutHexPairs(p, number, piece.width);
+        }
+        return PutNumber<16>(p, number, false, piece.width, piece.zeroPad);
+    }
+    case ParsedFormat::Kind::Char:
+        __builtin_memset(p, piece.zeroPad ? '0' : ' ', kWidestPad);
+        p += piece.width > 1 ? piece.width - 1 : 0;
+        *p++ = static_cast<char>(value.Number());
+        return p;
+    case ParsedFormat::Kind::Text: {
+        const std::string_view text = value.Text();
+        if (piece.width > text.size()) {
+            __builtin_memset(p, ' ', kWidestPad);
+            p = Cut(p + (piece.width - text.size()), limit);
+        }
+        return PutCut(p, limit, text);
+    }
+    case ParsedFormat::Kind::Literal: break;
+    }
+    return p;
+}
+
+// The same appended to out.
 inline void AppendValue(LineText& out, const ParsedFormat::Piece& piece, const FormatArg& value)
 {
-    constexpr std::size_t kWidestPad = 32;
     if (piece.width > kWidestPad) {
         AppendWide(out, piece, value);
         return;
     }
-    char digits[12];
-    std::size_t count = 0;
-    bool negative = false;
-    switch (piece.kind) {
-    case ParsedFormat::Kind::Decimal: {
-        const auto number = static_cast<std::int32_t>(value.number);
-        if (number >= 0 && number < 100 && piece.width == 0) {
-            // Register numbers and the like: one or two digits, no fill.
-            const bool one = number < 10;
-            __builtin_memcpy(out.Tail(), &kDecimalPairs[2 * static_cast<std::size_t>(number) + (one ? 1 : 0)], 2);
-            out.Commit(one ? 1 : 2);
-            return;
-        }
-        negative = number < 0;
-        std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
-        char reversed[10];
-        do {
-            reversed[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            digits[i] = reversed[count - 1 - i];
-        }
-        break;
-    }
-    case ParsedFormat::Kind::Hex: {
-        const auto number = static_cast<std::uint32_t>(value.number);
-        const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(number | 1));
-        count = (bits + 3) / 4;
-        if (piece.zeroPad && (piece.width == 2 || piece.width == 4 || piece.width == 8) && count <= piece.width) {
-            // The usual $%02x, $%04x and %08x: a pair of digits for each byte.
-            char* to = out.Tail();
-            for (std::size_t byte = piece.width / 2; byte-- > 0;) {
-                __builtin_memcpy(to + 2 * byte, &kHexPairs[2 * ((number >> (8 * (piece.width / 2 - 1 - byte))) & 0xFF)], 2);
-            }
-            out.Commit(piece.width);
-            return;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            digits[count - 1 - i] = "0123456789abcdef"[(number >> (4 * i)) & 0xF];
-        }
-        break;
-    }
-    case ParsedFormat::Kind::Char:
-        digits[count++] = static_cast<char>(value.number);
-        break;
-    case ParsedFormat::Kind::Text: {
-        const std::string_view text = value.isText ? value.text : std::string_view{};
-        if (piece.width > text.size()) {
-            out.Append(' ', piece.width - text.size());
-        }
-        out.Append(text);
-        return;
-    }
-    case ParsedFormat::Kind::Literal:
-        return;
-    }
-    const std::size_t used = count + (negative ? 1 : 0);
-    const std::size_t pad = piece.width > used ? piece.width - used : 0;
-    char* to = out.Tail();
-    // The fill is written wide, then the sign and the digits over its end.
-    __builtin_memset(to, piece.zeroPad ? '0' : ' ', kWidestPad);
-    std::size_t written = piece.zeroPad ? 0 : pad;
-    if (negative) {
-        to[written++] = '-';
-    }
-    if (piece.zeroPad) {
-        written += pad;
-    }
-    CopyShort(to + written, digits, count);
-    out.Commit(written + count);
+    out.End(PutValue(out.Tail(), out.Limit(), piece, value));
 }
 
 }  // namespace detail
 
 // The same with the values given by value(i), the value of the i-th
-// conversion: a table row's values are made only as the format asks.
+// conversion: a table row's values are made only as the format asks. The
+// text is written at a cursor, cut back to the limit after every piece.
 template <typename ValueOf>
 void FormatText(LineText& out, const ParsedFormat& format, const ValueOf& value)
 {
-    out.Clear();
+    char* p = out.Data();
+    char* const limit = out.Limit();
     const char* const text = format.Text().data();
     std::size_t conversion = 0;
     for (std::size_t i = 0; i < format.PieceCount(); ++i) {
         const ParsedFormat::Piece& piece = format.PieceAt(i);
-        if (piece.length <= 8) {
-            out.AppendPacked(piece.packed, piece.length);
-        } else {
-            out.Append({text + piece.start, piece.length});
+        p = piece.length <= 8 ? detail::PutPacked(p, piece.packed, piece.length)
+                              : detail::PutCut(p, limit, {text + piece.start, piece.length});
+        p = detail::Cut(p, limit);
+        if (piece.kind == ParsedFormat::Kind::Literal) {
+            continue;
         }
-        if (piece.kind != ParsedFormat::Kind::Literal) {
-            detail::AppendValue(out, piece, value(conversion++));
+        if (piece.width > detail::kWidestPad) {
+            out.End(p);
+            detail::AppendWide(out, piece, value(conversion++));
+            p = out.Tail();
+        } else {
+            p = detail::Cut(detail::PutValue(p, limit, piece, value(conversion++)), limit);
         }
     }
+    out.End(p);
 }
 
 // printf-style formatting into a line buffer, with the C library's bounded

@@ -60,33 +60,6 @@ FormatArg Argument(std::uint8_t field, const Fields& fields, std::string_view la
     return 0;
 }
 
-void SetRegister(Operand& operand, unsigned number)
-{
-    operand.kind = OperandKind::Register;
-    operand.file = RegisterFile::General;
-    operand.number = static_cast<std::uint8_t>(number);
-    operand.spelling = Spelling::Register;
-}
-
-void SetImmediate(Operand& operand, std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
-{
-    operand.kind = OperandKind::Immediate;
-    operand.value = value;
-    operand.bits = static_cast<std::uint8_t>(bits);
-    operand.isSigned = isSigned;
-    operand.spelling = spelling;
-}
-
-void SetMemory(Operand& operand, unsigned base, std::int64_t displacement, std::uint8_t index, Spelling spelling)
-{
-    operand.kind = OperandKind::Memory;
-    operand.file = RegisterFile::General;
-    operand.number = static_cast<std::uint8_t>(base);
-    operand.value = displacement;
-    operand.index = index;
-    operand.spelling = spelling;
-}
-
 // Every JR directly followed by a NOP. The NOP may lie past the end of the
 // range, but not past the file.
 class PlacesHunter : public Hunter {
@@ -235,44 +208,39 @@ void JagRISC::OperandsOf(const Instruction& instruction, OperandList& operands) 
         if (field == None) {
             break;
         }
-        Operand& operand = operands.Add();
         switch (field) {
-        case Rn: SetRegister(operand, fields.rn); break;
-        case Rm: SetRegister(operand, fields.rm); break;
-        case Pc:
-            operand.kind = OperandKind::Register;
-            operand.file = RegisterFile::Pc;
-            operand.spelling = Spelling::Pc;
+        case Rn: operands.Add(Operand::Register(RegisterFile::General, fields.rn, Spelling::Register)); break;
+        case Rm: operands.Add(Operand::Register(RegisterFile::General, fields.rm, Spelling::Register)); break;
+        case Pc: operands.Add(Operand::Register(RegisterFile::Pc, 0, Spelling::Pc)); break;
+        case Quick: operands.Add(Operand::Immediate(ZeroMeans32(fields.rm), 5, false, Spelling::HashHex)); break;
+        case Raw: operands.Add(Operand::Immediate(fields.rm, 5, false, Spelling::HashHex)); break;
+        case ShiftLeftCount: operands.Add(Operand::Immediate(32 - fields.rm, 5, false, Spelling::HashHex)); break;
+        case SignedQuick:
+            operands.Add(Operand::Immediate(SignedRm(fields.rm), 5, true, Spelling::HashSignedHex));
             break;
-        case Quick: SetImmediate(operand, ZeroMeans32(fields.rm), 5, false, Spelling::HashHex); break;
-        case Raw: SetImmediate(operand, fields.rm, 5, false, Spelling::HashHex); break;
-        case ShiftLeftCount: SetImmediate(operand, 32 - fields.rm, 5, false, Spelling::HashHex); break;
-        case SignedQuick: SetImmediate(operand, SignedRm(fields.rm), 5, true, Spelling::HashSignedHex); break;
         case Immediate:
-        case NamedImmediate: SetImmediate(operand, fields.immediate, 32, false, Spelling::HashHex); break;
-        case IndirectRm: SetMemory(operand, fields.rm, 0, kNoRegister, Spelling::Indirect); break;
+        case NamedImmediate: operands.Add(Operand::Immediate(fields.immediate, 32, false, Spelling::HashHex)); break;
+        case IndirectRm: operands.Add(Operand::Memory(fields.rm, 0, Spelling::Indirect)); break;
         case R14Long:
         case R15Long:
-            SetMemory(operand, field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm), kNoRegister,
-                      Spelling::IndexedLongs);
+            operands.Add(Operand::Memory(field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm), Spelling::IndexedLongs));
             break;
         case R14Index:
         case R15Index:
-            SetMemory(operand, field == R14Index ? 14 : 15, 0, static_cast<std::uint8_t>(fields.rm),
-                      Spelling::IndexedRegister);
+            operands.Add(Operand::Memory(field == R14Index ? 14 : 15, 0, Spelling::IndexedRegister, 0, false,
+                                         static_cast<std::uint8_t>(fields.rm)));
             break;
-        case Condition:
-            operand.kind = OperandKind::Condition;
-            operand.value = fields.rn;
-            operand.name = kConditionNames[fields.rn];
-            operand.spelling = Spelling::Condition;
+        case Condition: {
+            Operand condition;
+            condition.kind = OperandKind::Condition;
+            condition.spelling = Spelling::Condition;
+            condition.value = fields.rn;
+            condition.name = kConditionNames[fields.rn];
+            operands.Add(condition);
             break;
-        case Label:
-            operand.kind = OperandKind::Target;
-            operand.value = instruction.target;
-            operand.spelling = Spelling::Label;
-            break;
-        default: break;
+        }
+        case Label: operands.Add(Operand::Target(instruction.target)); break;
+        default: operands.Add(Operand{}); break;
         }
     }
 }

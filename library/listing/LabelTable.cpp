@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "../core/TextFormat.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
@@ -19,7 +21,7 @@ std::size_t SlotIndex(std::uint32_t key, unsigned shift)
 }  // namespace
 
 LabelTable::LabelTable(std::string prefix)
-    : prefix(prefix.substr(0, kMaxPrefixLength)),
+    : prefixLength(prefix.copy(this->prefix.data(), kMaxPrefixLength)),
       slots(std::size_t{1} << kInitialBits, Slot{0, 0}), shift(32 - kInitialBits)
 {
 }
@@ -137,20 +139,18 @@ std::pair<std::uint32_t, std::int32_t> LabelTable::FindLabel(std::uint32_t addre
 
 std::size_t LabelTable::NumberText(std::int32_t number, char* out) const
 {
-    std::memcpy(out, prefix.data(), prefix.size());
-    char digits[8];
-    std::size_t count = 0;
+    std::memcpy(out, prefix.data(), kMaxPrefixLength);
+    // At least four hexadecimal digits, written from the last, two at a time.
     auto value = static_cast<std::uint32_t>(number);
-    do {
-        digits[count++] = "0123456789abcdef"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (count < 4) {
-        digits[count++] = '0';
+    const std::size_t length = NumberTextLength(number);
+    char* digit = out + length;
+    for (std::size_t count = length - prefixLength; count >= 2; count -= 2) {
+        digit -= 2;
+        std::memcpy(digit, &detail::kHexPairs[2 * (value & 0xFF)], 2);
+        value >>= 8;
     }
-    std::size_t length = prefix.size();
-    while (count > 0) {
-        out[length++] = digits[--count];
+    if (digit != out + prefixLength) {
+        *--digit = "0123456789abcdef"[value & 0xF];
     }
     return length;
 }

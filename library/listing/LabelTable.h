@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -99,7 +100,7 @@ public:
         for (auto rest = static_cast<std::uint32_t>(number) >> 16; rest != 0; rest >>= 4) {
             ++digits;
         }
-        return prefix.size() + digits;
+        return prefixLength + digits;
     }
 
     std::int32_t Count() const { return nextNumber; }
@@ -128,7 +129,9 @@ private:
     std::int32_t AddOther(std::uint32_t address);
     void GrowOther();
 
-    std::string prefix;
+    // The prefix in a block of fixed size, copied whole into a label's text.
+    std::array<char, kMaxPrefixLength> prefix{};
+    std::size_t prefixLength;
     std::int32_t nextNumber = 0;
 
     // Line keys: one bit each, set when noted as a target.

@@ -35,7 +35,8 @@ public:
     Disassembly(const RunConfig& config, const ListingRequest& request, Syntax& syntax)
         : config(config), request(request), syntax(syntax), decoder(CoreOf(config).create(config)),
           step(decoder->Step()), names(labels, syntax.Labels(), config.symbols),
-          wantsLineStarts(syntax.NeedsLineStarts() || config.machine != Machine::None || config.symbols != nullptr)
+          wantsLineStarts(syntax.NeedsLineStarts() || config.machine != Machine::None || config.symbols != nullptr),
+          measuresOperands(syntax.MeasuresOperands())
     {
     }
 
@@ -143,18 +144,22 @@ private:
             longest[piece] = widest;
         });
         std::size_t widest = *std::max_element(longest.begin(), longest.end());
-        NameBuffer buffer;
         const auto number = [&](const Instruction& instruction) {
-            std::string_view name = names.SymbolAt(instruction.target);
+            const std::string_view name = names.SymbolAt(instruction.target);
             if (!name.empty() && !IsLineStart(instruction.target)) {
                 equates.push_back({name, instruction.target});
             }
-            if (name.empty()) {
-                const std::int32_t label = labels.GetOrAddLabel(instruction.target);
-                name = MeasuresNames() ? names.NameOfNumber(label, instruction.target, buffer) : std::string_view();
-                widest = LongestOperands(instruction, name, widest, names.LengthOfNumber(label, instruction.target));
-            } else {
+            if (!name.empty()) {
                 widest = LongestOperands(instruction, name, widest, name.size());
+                return;
+            }
+            const std::int32_t label = labels.GetOrAddLabel(instruction.target);
+            const std::size_t length = names.LengthOfNumber(label, instruction.target);
+            // The label's text is made only where the operands are measured.
+            if (measuresOperands && instruction.operandsBound + length > widest) {
+                NameBuffer buffer;
+                widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest,
+                                         length);
             }
         };
 #ifdef RIDURU_WITHOUT_PREFETCH
@@ -237,15 +242,12 @@ private:
         }
     }
 
-    // Whether measuring operands needs the names of labels at all.
-    bool MeasuresNames() const { return syntax.MeasuresOperands(); }
-
     // The longer of longest and the operands of the instruction, whose
     // target is named by label, a name of nameLength characters.
     std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
                                 std::size_t nameLength = 0) const
     {
-        if (!syntax.MeasuresOperands()) {
+        if (!measuresOperands) {
             return longest;
         }
         // Once the longest operands so far are as long as this row's can be,
@@ -270,37 +272,54 @@ private:
 
     // Pass 2 over [from, to): one line per instruction, each branch naming
     // the label that pass 1 recorded for its target. It only reads the label
-    // table, so pieces may run on several threads.
+    // table, so pieces may run on several threads. A run without symbols or
+    // the machine's names skips their lookups, once for the piece.
     void WritePiece(std::int64_t from, std::int64_t to, Listing& listing) const
+    {
+        if (config.symbols == nullptr && config.machine == Machine::None) {
+            WriteLines<false>(from, to, listing);
+        } else {
+            WriteLines<true>(from, to, listing);
+        }
+    }
+
+    template <bool named>
+    void WriteLines(std::int64_t from, std::int64_t to, Listing& listing) const
     {
         NameBuffer own;
         NameBuffer target;
         LineText operands;
         LineText comment;
+        MachineName machineName;
+        // One line for the piece, every field of it set again for each line.
+        ListingLine line;
+        line.decoder = decoder.get();
         for (std::int64_t offset = from; offset < to;) {
             const Instruction instruction = decoder->Decode(offset);
-            ListingLine line;
             line.offset = static_cast<std::int32_t>(offset);
             line.targetName = instruction.hasTarget ? names.NameOf(instruction.target, target) : std::string_view();
             syntax.Operands(*decoder, instruction, line.targetName, operands);
             decoder->Comment(instruction, line.targetName, comment);
-            MachineName machineName;
-            if (config.machine != Machine::None) {
-                machineName = decoder->NameValue(instruction);
-                // A value that is the address of a line is named by its label
-                // alone, in every format.
-                const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
-                line.machineName = machineName.Empty() || valueIsLabel ? nullptr : &machineName;
-                // The name of a value goes after the comment, where the
-                // instruction that holds it, or completes it, stands.
-                const std::string_view valueName = valueIsLabel                            ? line.targetName
-                                                   : machineName.part != AddressPart::High ? machineName.Name()
-                                                                                           : std::string_view();
-                if (!valueName.empty()) {
-                    comment.Append(" (");
-                    comment.Append(valueName);
-                    comment.Append(')');
+            if constexpr (named) {
+                line.machineName = nullptr;
+                if (config.machine != Machine::None) {
+                    machineName = decoder->NameValue(instruction);
+                    // A value that is the address of a line is named by its
+                    // label alone, in every format.
+                    const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
+                    line.machineName = machineName.Empty() || valueIsLabel ? nullptr : &machineName;
+                    // The name of a value goes after the comment, where the
+                    // instruction that holds it, or completes it, stands.
+                    const std::string_view valueName = valueIsLabel                            ? line.targetName
+                                                       : machineName.part != AddressPart::High ? machineName.Name()
+                                                                                               : std::string_view();
+                    if (!valueName.empty()) {
+                        comment.Append(" (");
+                        comment.Append(valueName);
+                        comment.Append(')');
+                    }
                 }
+                line.targetIsSymbol = instruction.hasTarget && !names.SymbolAt(instruction.target).empty();
             }
             line.mnemonic = instruction.mnemonic;
             line.operands = operands.View();
@@ -313,9 +332,7 @@ private:
             line.hasTarget = instruction.hasTarget && !line.targetName.empty();
             line.target = instruction.target;
             line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
-            line.targetIsSymbol = instruction.hasTarget && !names.SymbolAt(instruction.target).empty();
             line.instruction = &instruction;
-            line.decoder = decoder.get();
             listing.AddLine(line);
             if (instruction.Incomplete()) {
                 break;
@@ -332,6 +349,7 @@ private:
     LabelTable labels;
     LabelNames names;
     bool wantsLineStarts;
+    bool measuresOperands;  // the syntax lays lines out by the longest operands
     BitSet lineStarts;  // by line position, where asked for
     std::vector<Equate> equates;  // named targets on no line
 };

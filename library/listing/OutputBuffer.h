@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -61,23 +63,30 @@ public:
     }
 
 private:
+    // By realloc: a large block grows where it lies, or is moved by the
+    // page table, rather than copied byte by byte.
     void Grow(std::size_t needed)
     {
         std::size_t next = capacity == 0 ? std::size_t{4096} : capacity * 2;
         while (next < needed) {
             next *= 2;
         }
-        auto bigger = std::make_unique_for_overwrite<char[]>(next);
-        if (used != 0) {
-            std::char_traits<char>::copy(bigger.get(), data.get(), used);
+        void* bigger = std::realloc(data.get(), next);
+        if (bigger == nullptr) {
+            throw std::bad_alloc();
         }
-        data = std::move(bigger);
+        static_cast<void>(data.release());
+        data.reset(static_cast<char*>(bigger));
         capacity = next;
     }
 
+    struct Free {
+        void operator()(char* block) const { std::free(block); }
+    };
+
     OutputSink* sink;
     std::size_t flushAt;
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], Free> data;
     std::size_t used = 0;
     std::size_t capacity = 0;
 };

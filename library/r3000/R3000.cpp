@@ -11,28 +11,26 @@ namespace {
 using kit::Row;
 using namespace R3000Tables;
 
-// The fields of an instruction word, taken once before any text is made.
+// The fields of an instruction word, each taken only where a text asks for it.
 struct Fields {
-    explicit Fields(std::uint32_t word)
-        : rs((word >> 21) & 0x1F), rt((word >> 16) & 0x1F), rd((word >> 11) & 0x1F), shamt((word >> 6) & 0x1F),
-          sel(word & 7), imm(word & 0xFFFF),
-          signedImm(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(imm)))),
-          target(word & 0x03FFFFFF), code((word >> 6) & 0xFFFFF), operation(word & 0x01FFFFFF),
-          unit((word >> 26) & 3)
-    {
-    }
+    explicit Fields(std::uint32_t word) : word(word) {}
 
-    std::uint32_t rs;
-    std::uint32_t rt;
-    std::uint32_t rd;
-    std::uint32_t shamt;
-    std::uint32_t sel;
-    std::uint32_t imm;
-    std::uint32_t signedImm;
-    std::uint32_t target;
-    std::uint32_t code;
-    std::uint32_t operation;
-    std::uint32_t unit;
+    std::uint32_t Rs() const { return (word >> 21) & 0x1F; }
+    std::uint32_t Rt() const { return (word >> 16) & 0x1F; }
+    std::uint32_t Rd() const { return (word >> 11) & 0x1F; }
+    std::uint32_t Shamt() const { return (word >> 6) & 0x1F; }
+    std::uint32_t Sel() const { return word & 7; }
+    std::uint32_t Imm() const { return word & 0xFFFF; }
+    std::uint32_t SignedImm() const
+    {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(Imm())));
+    }
+    std::uint32_t Target() const { return word & 0x03FFFFFF; }
+    std::uint32_t Code() const { return (word >> 6) & 0xFFFFF; }
+    std::uint32_t Operation() const { return word & 0x01FFFFFF; }
+    std::uint32_t Unit() const { return (word >> 26) & 3; }
+
+    std::uint32_t word;
 };
 
 // Coprocessor registers the PlayStation leaves unnamed, by number.
@@ -66,27 +64,27 @@ struct Values {
     FormatArg operator()(std::uint8_t field) const
     {
         switch (field) {
-        case Rs: return fields.rs;
+        case Rs: return fields.Rs();
         case Rt:
-        case Ft: return fields.rt;
+        case Ft: return fields.Rt();
         case Rd:
-        case Fs: return fields.rd;
+        case Fs: return fields.Rd();
         case Shamt:
-        case Fd: return fields.shamt;
-        case Code: return fields.code;
-        case Operation: return fields.operation;
-        case Unit: return fields.unit;
-        case Sel: return fields.sel;
-        case Imm: return fields.imm;
-        case SignedImm: return fields.signedImm;
+        case Fd: return fields.Shamt();
+        case Code: return fields.Code();
+        case Operation: return fields.Operation();
+        case Unit: return fields.Unit();
+        case Sel: return fields.Sel();
+        case Imm: return fields.Imm();
+        case SignedImm: return fields.SignedImm();
         case BranchLabel:
         case JumpLabel: return label;
         case JumpKey: return jumpKey;
-        case Cop0Name: return R3000::cop0RegisterNames[fields.rd];
-        case PsCop0: return PlayStationCop0(fields.rd);
-        case GteDataRd: return GteDataRegisterName(fields.rd);
-        case GteControlRd: return GteControlRegisterName(fields.rd);
-        case GteDataRt: return GteDataRegisterName(fields.rt);
+        case Cop0Name: return R3000::cop0RegisterNames[fields.Rd()];
+        case PsCop0: return PlayStationCop0(fields.Rd());
+        case GteDataRd: return GteDataRegisterName(fields.Rd());
+        case GteControlRd: return GteControlRegisterName(fields.Rd());
+        case GteDataRt: return GteDataRegisterName(fields.Rt());
         case Check: return check;
         case SelectorLow: return selector & 7;
         case SelectorHigh: return selector >> 3;
@@ -99,24 +97,6 @@ struct Values {
 void Format(LineText& out, const ParsedFormat& format, const Codes& args, const Values& values)
 {
     FormatText(out, format, [&](std::size_t i) { return values(args[i]); });
-}
-
-void SetRegister(Operand& operand, RegisterFile file, std::uint32_t number, Spelling spelling, std::uint32_t unit = 0)
-{
-    operand.kind = OperandKind::Register;
-    operand.file = file;
-    operand.number = static_cast<std::uint8_t>(number);
-    operand.unit = static_cast<std::uint8_t>(unit);
-    operand.spelling = spelling;
-}
-
-void SetImmediate(Operand& operand, std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
-{
-    operand.kind = OperandKind::Immediate;
-    operand.value = value;
-    operand.bits = static_cast<std::uint8_t>(bits);
-    operand.isSigned = isSigned;
-    operand.spelling = spelling;
 }
 
 // The register file of a coprocessor's data registers: coprocessor 1's are
@@ -170,8 +150,8 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
         const Fields fields(word);
         instruction.hasTarget = true;
         instruction.targetKind = row.reach;
-        instruction.target = row.reach == kit::Reach::Branch ? delaySlot + (fields.signedImm << 2)
-                                                             : (delaySlot & 0xF0000000) | (fields.target << 2);
+        instruction.target = row.reach == kit::Reach::Branch ? delaySlot + (fields.SignedImm() << 2)
+                                                             : (delaySlot & 0xF0000000) | (fields.Target() << 2);
     }
     return instruction;
 }
@@ -184,104 +164,90 @@ std::uint32_t R3000::SizeAt(std::int64_t offset) const
 void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) const
 {
     const Row& row = *instruction.row;
-    const Fields fields(instruction.word);
+    const std::uint32_t word = instruction.word;
+    const Fields fields(word);
     for (const std::uint8_t field : row.operands) {
         if (field == None) {
             break;
         }
-        Operand& operand = operands.Add();
         switch (field) {
-        case Rs: SetRegister(operand, RegisterFile::General, fields.rs, Spelling::Register); break;
-        case Rt: SetRegister(operand, RegisterFile::General, fields.rt, Spelling::Register); break;
-        case Rd: SetRegister(operand, RegisterFile::General, fields.rd, Spelling::Register); break;
-        case Fd: SetRegister(operand, RegisterFile::Float, fields.shamt, Spelling::Float); break;
-        case Fs: SetRegister(operand, RegisterFile::Float, fields.rd, Spelling::Float); break;
-        case Ft: SetRegister(operand, RegisterFile::Float, fields.rt, Spelling::Float); break;
-        case FtR: SetRegister(operand, RegisterFile::Float, fields.rt, Spelling::Register); break;
-        case Cop0Number: SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Register); break;
+        case Rs: operands.Add(Operand::Register(RegisterFile::General, fields.Rs(), Spelling::Register)); break;
+        case Rt: operands.Add(Operand::Register(RegisterFile::General, fields.Rt(), Spelling::Register)); break;
+        case Rd: operands.Add(Operand::Register(RegisterFile::General, fields.Rd(), Spelling::Register)); break;
+        case Fd: operands.Add(Operand::Register(RegisterFile::Float, fields.Shamt(), Spelling::Float)); break;
+        case Fs: operands.Add(Operand::Register(RegisterFile::Float, fields.Rd(), Spelling::Float)); break;
+        case Ft: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Float)); break;
+        case FtR: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Register)); break;
+        case Cop0Number: operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Register)); break;
         case Cop0Name:
-            SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Name);
-            operand.name = cop0RegisterNames[fields.rd];
+            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(cop0RegisterNames[fields.Rd()]));
             break;
-        case CopRt: SetRegister(operand, DataFile(fields.unit), fields.rt, Spelling::Bracketed, fields.unit); break;
-        case CopRd: SetRegister(operand, DataFile(fields.unit), fields.rd, Spelling::Bracketed, fields.unit); break;
+        case CopRt:
+            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rt(), Spelling::Bracketed, fields.Unit()));
+            break;
+        case CopRd:
+            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rd(), Spelling::Bracketed, fields.Unit()));
+            break;
         case CopControlRd:
-            SetRegister(operand, RegisterFile::CopControl, fields.rd, Spelling::Bracketed, fields.unit);
+            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), Spelling::Bracketed, fields.Unit()));
             break;
         case PsCop0:
-            SetRegister(operand, RegisterFile::Cop0, fields.rd, Spelling::Name);
-            operand.name = PlayStationCop0(fields.rd);
+            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(PlayStationCop0(fields.Rd())));
             break;
         case GteDataRd:
-        case GteDataRt: {
-            const std::uint32_t number = field == GteDataRd ? fields.rd : fields.rt;
-            SetRegister(operand, RegisterFile::CopData, number, Spelling::Name, 2);
-            operand.name = GteDataRegisterName(number);
+            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rd(), Spelling::Name, 2)
+                             .Named(GteDataRegisterName(fields.Rd())));
             break;
-        }
+        case GteDataRt:
+            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rt(), Spelling::Name, 2)
+                             .Named(GteDataRegisterName(fields.Rt())));
+            break;
         case GteControlRd:
-            SetRegister(operand, RegisterFile::CopControl, fields.rd, Spelling::Name, 2);
-            operand.name = GteControlRegisterName(fields.rd);
+            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), Spelling::Name, 2)
+                             .Named(GteControlRegisterName(fields.Rd())));
             break;
-        case GteSf:
-        case GteLm:
-        case GteMx:
-        case GteV:
-        case GteCv: {
-            const std::uint32_t word = instruction.word;
-            operand.kind = OperandKind::Immediate;
-            operand.spelling = Spelling::Name;
-            switch (field) {
-            case GteSf:
-                operand.value = (word >> 19) & 1;
-                operand.name = kGteSfTexts[operand.value];
-                break;
-            case GteLm:
-                operand.value = (word >> 10) & 1;
-                operand.name = kGteLmTexts[operand.value];
-                break;
-            case GteMx:
-                operand.value = (word >> 17) & 3;
-                operand.name = kGteMxTexts[operand.value];
-                break;
-            case GteV:
-                operand.value = (word >> 15) & 3;
-                operand.name = kGteVTexts[operand.value];
-                break;
-            default:
-                operand.value = (word >> 13) & 3;
-                operand.name = kGteCvTexts[operand.value];
-                break;
-            }
-            operand.bits = field == GteSf || field == GteLm ? 1 : 2;
+        case GteSf: {
+            const std::uint32_t value = (word >> 19) & 1;
+            operands.Add(Operand::Immediate(value, 1, false, Spelling::Name).Named(kGteSfTexts[value]));
             break;
         }
-        case Shamt: SetImmediate(operand, fields.shamt, 5, false, Spelling::Hex4); break;
-        case Sel: SetImmediate(operand, fields.sel, 3, false, Spelling::Decimal); break;
-        case Imm: SetImmediate(operand, fields.imm, 16, false, Spelling::Hex4); break;
-        case SImm:
-            SetImmediate(operand, static_cast<std::int32_t>(fields.signedImm), 16, true, Spelling::Hex4);
+        case GteLm: {
+            const std::uint32_t value = (word >> 10) & 1;
+            operands.Add(Operand::Immediate(value, 1, false, Spelling::Name).Named(kGteLmTexts[value]));
             break;
-        case Code: SetImmediate(operand, fields.code, 20, false, Spelling::Hex5); break;
-        case UnlistedCode: SetImmediate(operand, fields.code, 20, false, Spelling::Unlisted); break;
-        case Operation: SetImmediate(operand, fields.operation, 25, false, Spelling::Hex7); break;
+        }
+        case GteMx: {
+            const std::uint32_t value = (word >> 17) & 3;
+            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteMxTexts[value]));
+            break;
+        }
+        case GteV: {
+            const std::uint32_t value = (word >> 15) & 3;
+            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteVTexts[value]));
+            break;
+        }
+        case GteCv: {
+            const std::uint32_t value = (word >> 13) & 3;
+            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteCvTexts[value]));
+            break;
+        }
+        case Shamt: operands.Add(Operand::Immediate(fields.Shamt(), 5, false, Spelling::Hex4)); break;
+        case Sel: operands.Add(Operand::Immediate(fields.Sel(), 3, false, Spelling::Decimal)); break;
+        case Imm: operands.Add(Operand::Immediate(fields.Imm(), 16, false, Spelling::Hex4)); break;
+        case SImm:
+            operands.Add(Operand::Immediate(static_cast<std::int32_t>(fields.SignedImm()), 16, true, Spelling::Hex4));
+            break;
+        case Code: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5)); break;
+        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Unlisted)); break;
+        case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false, Spelling::Hex7)); break;
         case Mem:
         case MemShort:
-            operand.kind = OperandKind::Memory;
-            operand.file = RegisterFile::General;
-            operand.number = static_cast<std::uint8_t>(fields.rs);
-            operand.value = static_cast<std::int32_t>(fields.signedImm);
-            operand.bits = 16;
-            operand.isSigned = true;
-            operand.spelling = field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort;
+            operands.Add(Operand::Memory(fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
+                                         field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort, 16, true));
             break;
         case BranchLabel:
-        case JumpLabel:
-            operand.kind = OperandKind::Target;
-            operand.value = instruction.target;
-            operand.spelling = Spelling::Label;
-            break;
-        default: break;
+        case JumpLabel: operands.Add(Operand::Target(instruction.target)); break;
+        default: operands.Add(Operand{}); break;
         }
     }
 }

@@ -14,37 +14,43 @@ using writing::Put;
 using writing::PutHex8;
 using writing::PutTabs;
 
-using Kind = ParsedFormat::Kind;
-
-constexpr ParsedFormat::Piece kDecimal{Kind::Decimal, 0, false, 0, 0, 0};
-
-constexpr ParsedFormat::Piece Hex(unsigned width)
-{
-    return {Kind::Hex, static_cast<std::uint8_t>(width), width != 0, 0, 0, 0};
-}
+using detail::Cut;
+using detail::PutCut;
+using detail::PutPacked;
 
 // A literal of up to 8 bytes in one move.
 template <std::size_t size>
-void Literal(LineText& out, const char (&text)[size])
+char* Literal(char* p, const char (&text)[size])
 {
     static_assert(size - 1 <= 8);
     std::uint64_t packed = 0;
     for (std::size_t i = 0; i + 1 < size; ++i) {
         packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
-    out.AppendPacked(packed, size - 1);
+    return PutPacked(p, packed, size - 1);
 }
 
-void Decimal(LineText& out, std::int64_t value)
+// A value as a signed 32-bit decimal number.
+char* Decimal(char* p, std::int64_t value)
 {
-    detail::AppendValue(out, kDecimal, value);
+    const auto number = static_cast<std::int32_t>(value);
+    if (static_cast<std::uint32_t>(number) < 100) {
+        return detail::PutSmallDecimal(p, static_cast<std::uint32_t>(number));
+    }
+    const bool negative = number < 0;
+    const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+    return detail::PutNumber<10>(p, magnitude, negative, 0, false);
 }
 
 // $ and the value in hexadecimal, at least width digits.
-void Dollar(LineText& out, std::uint64_t value, unsigned width)
+char* Dollar(char* p, std::uint64_t value, unsigned width)
 {
-    out.Append('$');
-    detail::AppendValue(out, Hex(width), static_cast<std::uint32_t>(value));
+    *p++ = '$';
+    const auto number = static_cast<std::uint32_t>(value);
+    if ((width == 2 || width == 4) && number >> (4 * width) == 0) {
+        return detail::PutHexPairs(p, number, width);
+    }
+    return detail::PutNumber<16>(p, number, false, width, true);
 }
 
 std::uint64_t FieldBits(const Operand& operand)
@@ -54,74 +60,45 @@ std::uint64_t FieldBits(const Operand& operand)
 }
 
 // (Rn, the opening of every memory operand.
-void Base(LineText& out, unsigned number)
+char* Base(char* p, unsigned number)
 {
-    Literal(out, "(R");
-    Decimal(out, number);
+    return Decimal(Literal(p, "(R"), number);
 }
 
-void Spell(LineText& out, const Operand& operand, std::string_view targetName)
+// One operand at p, at or below limit: a name or label is cut at limit, any
+// other operand takes a few bytes of the room beyond it.
+char* Spell(char* p, char* limit, const Operand& operand, std::string_view targetName)
 {
     switch (operand.spelling) {
-    case Spelling::Register:
-        Literal(out, "R");
-        Decimal(out, operand.number);
-        break;
-    case Spelling::Bracketed:
-        Literal(out, "R[");
-        Decimal(out, operand.number);
-        Literal(out, "]");
-        break;
-    case Spelling::Float:
-        Literal(out, "F");
-        Decimal(out, operand.number);
-        break;
+    case Spelling::Register: return Decimal(Literal(p, "R"), operand.number);
+    case Spelling::Bracketed: return Literal(Decimal(Literal(p, "R["), operand.number), "]");
+    case Spelling::Float: return Decimal(Literal(p, "F"), operand.number);
     case Spelling::Name:
-    case Spelling::Condition: out.Append(operand.name); break;
-    case Spelling::Pc: Literal(out, "PC"); break;
-    case Spelling::Hex2: Dollar(out, FieldBits(operand), 2); break;
-    case Spelling::Hex4: Dollar(out, FieldBits(operand), 4); break;
-    case Spelling::Hex5: Dollar(out, FieldBits(operand), 5); break;
-    case Spelling::Hex7: Dollar(out, FieldBits(operand), 7); break;
-    case Spelling::HexShort: Dollar(out, FieldBits(operand), 0); break;
-    case Spelling::Decimal: Decimal(out, operand.value); break;
-    case Spelling::HashHex:
-        Literal(out, "#");
-        Dollar(out, static_cast<std::uint32_t>(operand.value), 2);
-        break;
+    case Spelling::Condition: return PutCut(p, limit, operand.name);
+    case Spelling::Pc: return Literal(p, "PC");
+    case Spelling::Hex2: return Dollar(p, FieldBits(operand), 2);
+    case Spelling::Hex4: return Dollar(p, FieldBits(operand), 4);
+    case Spelling::Hex5: return Dollar(p, FieldBits(operand), 5);
+    case Spelling::Hex7: return Dollar(p, FieldBits(operand), 7);
+    case Spelling::HexShort: return Dollar(p, FieldBits(operand), 0);
+    case Spelling::Decimal: return Decimal(p, operand.value);
+    case Spelling::HashHex: return Dollar(Literal(p, "#"), static_cast<std::uint32_t>(operand.value), 2);
     case Spelling::HashSignedHex:
-        if (operand.value < 0) {
-            Literal(out, "#-");
-        } else {
-            Literal(out, "#");
-        }
-        Dollar(out, static_cast<std::uint64_t>(operand.value < 0 ? -operand.value : operand.value), 2);
-        break;
+        p = operand.value < 0 ? Literal(p, "#-") : Literal(p, "#");
+        return Dollar(p, static_cast<std::uint64_t>(operand.value < 0 ? -operand.value : operand.value), 2);
     case Spelling::MemoryHex4:
     case Spelling::MemoryHexShort:
-        Dollar(out, FieldBits(operand), operand.spelling == Spelling::MemoryHex4 ? 4 : 0);
-        Base(out, operand.number);
-        Literal(out, ")");
-        break;
-    case Spelling::Indirect:
-        Base(out, operand.number);
-        Literal(out, ")");
-        break;
+        p = Dollar(p, FieldBits(operand), operand.spelling == Spelling::MemoryHex4 ? 4 : 0);
+        return Literal(Base(p, operand.number), ")");
+    case Spelling::Indirect: return Literal(Base(p, operand.number), ")");
     case Spelling::IndexedLongs:
-        Base(out, operand.number);
-        Literal(out, " + ");
-        Dollar(out, static_cast<std::uint64_t>(operand.value / 4), 2);
-        Literal(out, ")");
-        break;
-    case Spelling::IndexedRegister:
-        Base(out, operand.number);
-        Literal(out, " + R");
-        Decimal(out, operand.index);
-        Literal(out, ")");
-        break;
-    case Spelling::Label: out.Append(targetName); break;
+        p = Dollar(Literal(Base(p, operand.number), " + "), static_cast<std::uint64_t>(operand.value / 4), 2);
+        return Literal(p, ")");
+    case Spelling::IndexedRegister: return Literal(Decimal(Literal(Base(p, operand.number), " + R"), operand.index), ")");
+    case Spelling::Label: return PutCut(p, limit, targetName);
     case Spelling::Unlisted: break;
     }
+    return p;
 }
 
 class ClassicText : public Syntax {
@@ -192,24 +169,25 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
         decoder.Note(instruction, out);
         return;
     }
-    out.Clear();
+    char* p = out.Data();
+    char* const limit = out.Limit();
     bool first = true;
     for (const Operand& operand : decoder.Operands(instruction)) {
         if ((operand.kind == OperandKind::Condition && operand.value == 0) || operand.spelling == Spelling::Unlisted) {
             continue;  // "always" goes without saying, and an unlisted field is not shown
         }
         if (!first) {
-            Literal(out, ", ");
+            p = Cut(Literal(p, ", "), limit);
         }
         first = false;
-        Spell(out, operand, targetName);
+        p = Cut(Spell(p, limit, operand, targetName), limit);
     }
+    out.End(p);
 }
 
 void ClassicOperand(const Operand& operand, std::string_view targetName, LineText& out)
 {
-    out.Clear();
-    Spell(out, operand, targetName);
+    out.End(Spell(out.Data(), out.Limit(), operand, targetName));
 }
 
 void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,

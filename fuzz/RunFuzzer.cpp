@@ -104,6 +104,13 @@ void CheckLabels(const RunConfig& config, const std::vector<Seen>& lines, const 
     }
 }
 
+// Assembler source of a range that starts at an odd offset spells registers
+// by number, so that both spellings are run.
+bool NumericRegisters(const RunConfig& config, ListingFormat format)
+{
+    return format == ListingFormat::Asm && config.range.Start() % 2 != 0;
+}
+
 std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
 {
     std::vector<Seen> lines;
@@ -111,7 +118,7 @@ std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
     ListingRequest request;
     request.kind = kind;
     request.format = format;
-    request.syntax.numericRegisters = (format == ListingFormat::Asm && config.range.Start() % 2 != 0);
+    request.syntax.numericRegisters = NumericRegisters(config, format);
     request.observer = [&lines, &names](const ListingLine& line) {
         const std::size_t at = line.operands.rfind("LBL");
         const std::string_view named = at == std::string_view::npos ? std::string_view() : line.operands.substr(at);
@@ -217,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decode.fileSize = static_cast<std::int64_t>(file.size());
         VEDURIZEDUDIVOZIVO::ListingOptions listing = riduru::ListingOptionsOf(given);
         listing.warn = nullptr;
+        listing.numericRegisters = NumericRegisters(config, given.format);
         Check(VEDURIZEDUDIVOZIVO::ListingText(loaded, decode, listing) == first,
               "the library's interface gives the program's text");
     }
@@ -229,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListingRequest threaded = request;
     threaded.threads = 2 + (data[1] >> 7);
     threaded.pieceLines = kPieceLines[data[0] >> 6];
+    threaded.syntax.numericRegisters = NumericRegisters(config, threaded.format);
     StringSink sink;
     WriteListing(config, threaded, sink);
     Check(sink.text == first, "several threads write the text of one");

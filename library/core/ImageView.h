@@ -16,6 +16,7 @@ public:
     ImageView() = default;
     explicit ImageView(std::span<const std::uint8_t> bytes, std::int64_t origin = 0) : bytes(bytes), origin(origin) {}
 
+    std::int64_t Origin() const { return origin; }
     std::int64_t End() const { return origin + static_cast<std::int64_t>(bytes.size()); }
 
     // Up to maxCount bytes starting at offset; fewer at the end of the window,

@@ -276,21 +276,22 @@ private:
     // the machine's names skips their lookups, once for the piece.
     void WritePiece(std::int64_t from, std::int64_t to, Listing& listing) const
     {
-        if (config.symbols == nullptr && config.machine == Machine::None) {
-            WriteLines<false>(from, to, listing);
-        } else {
+        if (config.symbols != nullptr) {
             WriteLines<true>(from, to, listing);
+        } else if (config.machine != Machine::None) {
+            WriteLines<false, true>(from, to, listing);
+        } else {
+            WriteLines<false, false>(from, to, listing);
         }
     }
 
-    template <bool named>
+    template <bool symbolNamed, bool machineNamed = true>
     void WriteLines(std::int64_t from, std::int64_t to, Listing& listing) const
     {
         NameBuffer own;
         NameBuffer target;
         LineText operands;
         LineText comment;
-        MachineName machineName;
         // One line for the piece, every field of it set again for each line.
         ListingLine line;
         line.decoder = decoder.get();
@@ -300,10 +301,13 @@ private:
             line.targetName = instruction.hasTarget ? names.NameOf(instruction.target, target) : std::string_view();
             syntax.Operands(*decoder, instruction, line.targetName, operands);
             decoder->Comment(instruction, line.targetName, comment);
-            if constexpr (named) {
+            // Made where it is kept, with no copy: it lives until the line is added.
+            const MachineName machineName = machineNamed && config.machine != Machine::None
+                                                ? decoder->NameValue(instruction)
+                                                : MachineName();
+            if constexpr (machineNamed) {
                 line.machineName = nullptr;
                 if (config.machine != Machine::None) {
-                    machineName = decoder->NameValue(instruction);
                     // A value that is the address of a line is named by its
                     // label alone, in every format.
                     const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
@@ -319,6 +323,8 @@ private:
                         comment.Append(')');
                     }
                 }
+            }
+            if constexpr (symbolNamed) {
                 line.targetIsSymbol = instruction.hasTarget && !names.SymbolAt(instruction.target).empty();
             }
             line.mnemonic = instruction.mnemonic;

@@ -330,9 +330,6 @@ static_assert(std::adjacent_find(kIoRegisters.begin(), kIoRegisters.end(), [](co
               }) == kIoRegisters.end(),
               "two I/O registers at one address");
 
-constexpr std::uint32_t kIoFirst = 0x1F801000;
-constexpr std::uint32_t kIoLast = 0x1F802041;
-constexpr std::uint32_t kCacheControl = 0xFFFE0130;
 
 }  // namespace
 

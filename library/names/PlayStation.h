@@ -136,4 +136,18 @@ struct IoRegisterName {
 // any other address.
 std::optional<IoRegisterName> PlayStationIoName(std::uint32_t address);
 
+// Where the named registers lie, without the segment's bits.
+inline constexpr std::uint32_t kIoFirst = 0x1F801000;
+inline constexpr std::uint32_t kIoLast = 0x1F802041;
+inline constexpr std::uint32_t kCacheControl = 0xFFFE0130;
+
+// Whether a LUI of this upper half can begin the address of a named
+// register: an upper half of one, in any segment, or the one above it that a
+// negative offset comes down from. A quick test that most LUIs fail.
+constexpr bool MayStartIoAddress(std::uint32_t upper)
+{
+    const std::uint32_t page = upper & 0x1FFF;
+    return page - (kIoFirst >> 16) <= (kIoLast >> 16) - (kIoFirst >> 16) + 1 || upper >= (kCacheControl >> 16);
+}
+
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,5 +1,9 @@
 #include "R3000.h"
 
+#include <algorithm>
+#include <limits>
+#include <span>
+
 #include "../core/TextFormat.h"
 #include "../names/PlayStation.h"
 #include "R3000Tables.h"
@@ -344,10 +348,68 @@ constexpr std::uint32_t Completed(std::uint32_t upper, std::uint32_t word)
 
 MachineName R3000::NameValue(const Instruction& instruction) const
 {
-    MachineName named;
-    if (!playStation || instruction.Incomplete()) {
-        return named;
+    // Most words neither are a LUI of an I/O register's page nor complete an
+    // address after one, and are done with here.
+    const std::uint32_t word = instruction.word;
+    if (!playStation || instruction.Incomplete() ||
+        (Opcode(word) == 15 ? !MayStartIoAddress(word & 0xFFFF)
+                            : Completes(word) <= 0 || !MayFollowIoLui(instruction.offset))) {
+        return {};
     }
+    return NameIoAddress(instruction);
+}
+
+const R3000::IoLuiBlocks& R3000::IoLuiBlocksAt(std::size_t place) const
+{
+    IoLuiBlocks& blocks = ioLuiBlocks[place];
+    if (blocks.made.load(std::memory_order_acquire)) {
+        return blocks;
+    }
+    const std::lock_guard lock(makingIoLuiBlocks);
+    if (blocks.made.load(std::memory_order_relaxed)) {
+        return blocks;
+    }
+    const std::span<const std::uint8_t> bytes =
+        image.BytesAt(image.Origin() + static_cast<std::int64_t>(place), std::numeric_limits<std::size_t>::max());
+    const std::size_t words = bytes.size() / 4;
+    blocks.bits.assign((words + 16 * 64 - 1) / (16 * 64), 0);
+    // A LUI is told by its opcode's byte alone; only then is its upper half read.
+    const std::size_t opcodeByte = littleEndian ? 3 : 0;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint8_t* b = bytes.data() + 4 * i;
+        if ((b[opcodeByte] & 0xFC) == 0x3C) {
+            const std::uint32_t upper = littleEndian ? (std::uint32_t{b[1]} << 8) | b[0] : (std::uint32_t{b[2]} << 8) | b[3];
+            if (MayStartIoAddress(upper)) {
+                blocks.bits[i / (16 * 64)] |= std::uint64_t{1} << (i / 16 % 64);
+            }
+        }
+    }
+    blocks.made.store(true, std::memory_order_release);
+    return blocks;
+}
+
+bool R3000::MayFollowIoLui(std::int64_t offset) const
+{
+    const std::int64_t from = offset - image.Origin();
+    const auto place = static_cast<std::size_t>(from % 4);
+    const std::int64_t index = from / 4;  // of the word at offset, among those at its place
+    if (index == 0) {
+        return false;
+    }
+    const IoLuiBlocks& blocks = IoLuiBlocksAt(place);
+    // The words looked back on lie in at most two blocks.
+    const auto marked = [&blocks](std::int64_t word) {
+        const auto block = static_cast<std::uint64_t>(word / 16);
+        return ((blocks.bits[block / 64] >> (block % 64)) & 1) != 0;
+    };
+    return marked(std::max<std::int64_t>(index - kPairReach, 0)) || marked(index - 1);
+}
+
+// Kept out of NameValue, so that its quick way out costs little more than a
+// call.
+[[gnu::noinline]] MachineName R3000::NameIoAddress(const Instruction& instruction) const
+{
+    MachineName named;
     const std::uint32_t word = instruction.word;
     const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
     std::uint32_t address = 0;

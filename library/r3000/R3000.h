@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "../core/Decoder.h"
 #include "../core/TableKit.h"
@@ -48,6 +52,27 @@ protected:
     void NoteOf(const Instruction& instruction, LineText& note) const override;
 
 private:
+    // The I/O register a LUI or a completing instruction names, once a quick
+    // test of the word has found that it may name one.
+    MachineName NameIoAddress(const Instruction& instruction) const;
+
+    // Whether any of the words a completing instruction at offset looks back
+    // on may be a LUI that begins an I/O register's address.
+    bool MayFollowIoLui(std::int64_t offset) const;
+
+    // For each of the four places a word may start (its offset from the
+    // image's first byte, modulo 4), a bit for each 16 words from there that
+    // hold a LUI which may begin an I/O register's address, so that most
+    // completing instructions need no look back. Made for a place when it is
+    // first asked for.
+    struct IoLuiBlocks {
+        std::atomic<bool> made{false};
+        std::vector<std::uint64_t> bits;
+    };
+    const IoLuiBlocks& IoLuiBlocksAt(std::size_t place) const;
+    mutable std::array<IoLuiBlocks, 4> ioLuiBlocks;
+    mutable std::mutex makingIoLuiBlocks;
+
     bool littleEndian;
     bool playStation;
     const kit::Group* start;  // the primary table of the run's mode

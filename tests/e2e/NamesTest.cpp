@@ -636,3 +636,47 @@ TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
         EXPECT_EQ(textLines.front().find('('), std::string::npos) << "the LUI names nothing";
     }
 }
+
+// A completing instruction looks back on the 16 words before it, wherever
+// they lie in the image, in either byte order and from any start offset.
+TEST_F(Names, PlayStationIoLookBackReachesSixteenWords)
+{
+    constexpr std::uint32_t kLui = 15u << 26 | 1u << 16 | 0x1F80;            // lui at, 0x1f80
+    constexpr std::uint32_t kLoad = 35u << 26 | 1u << 21 | 2u << 16 | 0x1070;  // lw v0, 0x1070(at)
+    struct Case {
+        std::size_t before;    // words before the LUI
+        std::size_t distance;  // from the LUI to the load, in words
+        bool named;
+    };
+    const Case cases[] = {{0, 1, true},  {0, 16, true},  {0, 17, false}, {13, 16, true},
+                          {15, 1, true}, {16, 16, true}, {31, 17, false}, {40, 3, true}};
+    for (const bool little : {false, true}) {
+        for (const std::size_t start : {0, 2}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << (little ? "little" : "big") << ", S " << start << ", "
+                                                << c.before << " words before, " << c.distance << " apart");
+                std::vector<std::uint8_t> image(start, 0xFF);
+                std::vector<std::uint32_t> words(c.before + c.distance + 4, 0);
+                words[c.before] = kLui;
+                words[c.before + c.distance] = kLoad;
+                for (const std::uint32_t word : words) {
+                    for (int i = 0; i < 4; ++i) {
+                        image.push_back(static_cast<std::uint8_t>(word >> (little ? 8 * i : 24 - 8 * i)));
+                    }
+                }
+                WriteFile(dir / "io.bin", image);
+                std::vector<std::string> args = {"s", "io.bin", "c", "R3000", "S", std::to_string(start),
+                                                 "--machine=playstation", "--format=jsonl"};
+                if (little) {
+                    args.push_back("--endian=little");
+                }
+                const Outcome json = Run(args);
+                ASSERT_EQ(json.status, 0) << json.err;
+                const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
+                const auto load = lines.find(start + 4 * (c.before + c.distance));
+                ASSERT_NE(load, lines.end());
+                EXPECT_EQ(load->second.Has("register") ? load->second["register"].text : "", c.named ? "I_STAT" : "");
+            }
+        }
+    }
+}

@@ -157,7 +157,7 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        const MachineName machineName = decoder->NameValue(instruction);
+        const MachineName machineName = decoder->MachineNameOf(instruction);
         into.registerName.assign(machineName.Name());
         SpellForAssembler(instruction, machineName, into);
     }

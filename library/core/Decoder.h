@@ -58,8 +58,18 @@ public:
     void Note(const Instruction& instruction, LineText& note) const;
 
     // The machine's name for a value the instruction holds, where the run
-    // asks for the machine's names; empty for any other.
-    virtual MachineName NameValue(const Instruction&) const { return {}; }
+    // asks for the machine's names: true, with named filled in. False, with
+    // named as it was, for any other instruction; most are answered at the
+    // cost of a call.
+    virtual bool NameValue(const Instruction&, MachineName&) const { return false; }
+
+    // The same name as a value: empty where there is none.
+    MachineName MachineNameOf(const Instruction& instruction) const
+    {
+        MachineName named;
+        NameValue(instruction, named);
+        return named;
+    }
 
     unsigned Step() const { return step; }
     const Range& GetRange() const { return range; }

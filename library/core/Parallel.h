@@ -40,7 +40,8 @@ std::vector<std::jthread> StartThreads(std::size_t count, const Body& body)
 }
 
 // The threads a run may use when the caller leaves it open: one per core, at
-// most eight.
+// most eight. On 2 cores (bench/tricks, 2026-12-14) 16 MiB of R3000 lists in
+// 0.78 s against 0.98 s on one thread.
 inline unsigned DefaultThreads()
 {
 #ifdef RIDURU_WITHOUT_THREADS

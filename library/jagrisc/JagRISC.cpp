@@ -254,18 +254,20 @@ void JagRISC::CommentOf(const Instruction& instruction, std::string_view targetN
 
 void JagRISC::NoteOf(const Instruction&, LineText&) const {}
 
-MachineName JagRISC::NameValue(const Instruction& instruction) const
+bool JagRISC::NameValue(const Instruction& instruction, MachineName& named) const
 {
-    MachineName named;
     if (instruction.targetKind != TargetKind::Value) {
-        return named;
+        return false;
     }
-    if (const auto name = JaguarName(instruction.immediate)) {
-        named.length = static_cast<std::uint8_t>(FormatJaguarName(*name, named.text.data()));
-        named.address = instruction.immediate;
-        named.nameAddress = name->base->address;
+    const auto name = JaguarName(instruction.immediate);
+    if (!name) {
+        return false;
     }
-    return named;
+    named = MachineName();
+    named.length = static_cast<std::uint8_t>(FormatJaguarName(*name, named.text.data()));
+    named.address = instruction.immediate;
+    named.nameAddress = name->base->address;
+    return true;
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -23,7 +23,7 @@ public:
 
     // With the machine's names, a MOVEI whose value is a hardware register's
     // address names it.
-    MachineName NameValue(const Instruction& instruction) const override;
+    bool NameValue(const Instruction& instruction, MachineName& named) const override;
 
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;

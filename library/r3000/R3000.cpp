@@ -346,7 +346,7 @@ constexpr std::uint32_t Completed(std::uint32_t upper, std::uint32_t word)
 
 }  // namespace
 
-MachineName R3000::NameValue(const Instruction& instruction) const
+bool R3000::NameValue(const Instruction& instruction, MachineName& named) const
 {
     // Most words neither are a LUI of an I/O register's page nor complete an
     // address after one, and are done with here.
@@ -354,9 +354,9 @@ MachineName R3000::NameValue(const Instruction& instruction) const
     if (!playStation || instruction.Incomplete() ||
         (Opcode(word) == 15 ? !MayStartIoAddress(word & 0xFFFF)
                             : Completes(word) <= 0 || !MayFollowIoLui(instruction.offset))) {
-        return {};
+        return false;
     }
-    return NameIoAddress(instruction);
+    return NameIoAddress(instruction, named);
 }
 
 const R3000::IoLuiBlocks& R3000::IoLuiBlocksAt(std::size_t place) const
@@ -407,13 +407,13 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
 
 // Kept out of NameValue, so that its quick way out costs little more than a
 // call.
-[[gnu::noinline]] MachineName R3000::NameIoAddress(const Instruction& instruction) const
+[[gnu::noinline]] bool R3000::NameIoAddress(const Instruction& instruction, MachineName& named) const
 {
-    MachineName named;
     const std::uint32_t word = instruction.word;
     const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
     std::uint32_t address = 0;
     std::uint32_t completer = word;  // the instruction that completes the address
+    AddressPart part = AddressPart::Whole;
     if (Opcode(word) == 15) {
         // A LUI: the first instruction after it in the same straight run that
         // completes its register, before the register is written again.
@@ -432,16 +432,16 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
             }
         }
         if (!found) {
-            return named;
+            return false;
         }
-        named.part = AddressPart::High;
+        part = AddressPart::High;
     } else {
         // An instruction that completes an address: the LUI of its register
         // before it in the same straight run, nothing writing the register
         // in between.
         const int reg = Completes(word);
         if (reg <= 0) {
-            return named;
+            return false;
         }
         std::uint32_t before = 0;
         bool found = false;
@@ -458,22 +458,24 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
             }
         }
         if (!found) {
-            return named;
+            return false;
         }
-        named.part = AddressPart::Low;
+        part = AddressPart::Low;
     }
     const auto io = PlayStationIoName(address);
     if (!io) {
-        return {};
+        return false;
     }
     // A load reads what the port gives back: GPUSTAT where a store writes GP1.
     const std::uint32_t opcode = Opcode(completer);
     const bool loads = (opcode >= 32 && opcode <= 38) || (opcode >= 48 && opcode <= 51);
     const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
+    named = MachineName();
     named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
     named.address = address;
     named.nameAddress = io->reg->address;
-    return named;
+    named.part = part;
+    return true;
 }
 
 kit::Choice R3000::DecodeWord(std::uint32_t word) const

@@ -39,7 +39,7 @@ public:
     // With the PlayStation's names, an address built by a LUI and the
     // instruction after it that completes it names the I/O register there:
     // the upper half on the LUI, the whole on the other.
-    MachineName NameValue(const Instruction& instruction) const override;
+    bool NameValue(const Instruction& instruction, MachineName& named) const override;
 
     // The one line a hunt gives on this core: it has no hunt.
     static void Hunt(const RunConfig& config, const FindingSink& found);
@@ -54,7 +54,7 @@ protected:
 private:
     // The I/O register a LUI or a completing instruction names, once a quick
     // test of the word has found that it may name one.
-    MachineName NameIoAddress(const Instruction& instruction) const;
+    bool NameIoAddress(const Instruction& instruction, MachineName& named) const;
 
     // Whether any of the words a completing instruction at offset looks back
     // on may be a LUI that begins an I/O register's address.

@@ -67,15 +67,30 @@ Form FormOf(std::string_view mnemonic)
     case Packed("JALR"): return Form::JumpRegister;
     case Packed("BLTZAL"):
     case Packed("BGEZAL"): return Form::BranchAndLink;
-    default: break;
-    }
     // The GTE's commands (--machine=playstation): GNU as knows none of them.
-    for (const std::string_view gte : {"RTPS", "RTPT", "NCLIP", "OP", "DPCS", "INTPL", "MVMVA", "NCDS", "CDP", "NCDT",
-                                       "NCCS", "CC", "NCS", "NCT", "SQR", "DPCL", "DPCT", "AVSZ3", "AVSZ4", "GPF",
-                                       "GPL", "NCCT"}) {
-        if (mnemonic == gte) {
-            return Form::Refused;
-        }
+    case Packed("RTPS"):
+    case Packed("RTPT"):
+    case Packed("NCLIP"):
+    case Packed("OP"):
+    case Packed("DPCS"):
+    case Packed("INTPL"):
+    case Packed("MVMVA"):
+    case Packed("NCDS"):
+    case Packed("CDP"):
+    case Packed("NCDT"):
+    case Packed("NCCS"):
+    case Packed("CC"):
+    case Packed("NCS"):
+    case Packed("NCT"):
+    case Packed("SQR"):
+    case Packed("DPCL"):
+    case Packed("DPCT"):
+    case Packed("AVSZ3"):
+    case Packed("AVSZ4"):
+    case Packed("GPF"):
+    case Packed("GPL"):
+    case Packed("NCCT"): return Form::Refused;
+    default: break;
     }
     return Form::Plain;
 }

@@ -100,8 +100,8 @@ protected:
         if (!RunningAsRoot()) {
             GTEST_SKIP() << "needs root, to make files of another user and run as nobody";
         }
-        if (Shell(kAsNobody + "true") != 0) {
-            GTEST_SKIP() << "setpriv cannot run a command as nobody here";
+        if (Shell(kAsNobody + "test -x \"$R\"") != 0) {
+            GTEST_SKIP() << "nobody cannot run the binary here (no setpriv, or a folder on its path closed to others)";
         }
         // A folder nobody owns and writes, with the source readable by all.
         ::chmod(dir.c_str(), 0755);
@@ -278,8 +278,8 @@ TEST_F(FilesAndStreams, NewFilesUnderAnyUmaskAndNamesOfAnyLength)
 {
     // Root may write any file, so the case is only a case for another user.
     const std::string as = RunningAsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    if (RunningAsRoot() && Shell("command -v setpriv > /dev/null") != 0) {
-        GTEST_SKIP() << "no setpriv to run as an unprivileged user";
+    if (RunningAsRoot() && Shell(as + "test -x \"$R\"") != 0) {
+        GTEST_SKIP() << "nobody cannot run the binary here (no setpriv, or a folder on its path closed to others)";
     }
     ::chmod(dir.c_str(), 0777);
     ::chmod((dir / "code.bin").c_str(), 0644);

@@ -50,8 +50,8 @@ TEST_F(Limits, ARunThatCannotStartItsThreadsFinishesWithoutThem)
     std::string as;
     if (::geteuid() == 0) {
         as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        if (Shell(as + "true") != 0) {
-            GTEST_SKIP() << "setpriv cannot run a command as nobody here";
+        if (Shell(as + "test -x \"$R\"") != 0) {
+            GTEST_SKIP() << "nobody cannot run the binary here (no setpriv, or a folder on its path closed to others)";
         }
     }
     if (Shell("prlimit --nproc=1 true") != 0) {

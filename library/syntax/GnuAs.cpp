@@ -451,10 +451,7 @@ public:
         if (end == text) {
             return false;
         }
-        mnemonic.Clear();
-        mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
-        operands.Clear();
-        operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+        writing::SplitSpelled(text, operandsStart, end, mnemonic, operands);
         return true;
     }
 

@@ -256,10 +256,7 @@ public:
         char text[kRoom];
         char* operandsStart = nullptr;
         char* end = PutText(text, line, *instruction, &operandsStart);
-        mnemonic.Clear();
-        mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
-        operands.Clear();
-        operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+        writing::SplitSpelled(text, operandsStart, end, mnemonic, operands);
         return true;
     }
 

@@ -56,4 +56,15 @@ inline char* PutDecimal(char* out, std::uint64_t value)
     return Put(out, {start, static_cast<std::size_t>(digits + sizeof digits - start)});
 }
 
+// An instruction written as "mnemonic<tab>operands" into text, up to end,
+// handed over as its two parts.
+inline void SplitSpelled(const char* text, const char* operandsStart, const char* end, LineText& mnemonic,
+                         LineText& operands)
+{
+    mnemonic.Clear();
+    mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
+    operands.Clear();
+    operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+}
+
 }  // namespace VEDURIZEDUDIVOZIVO::writing

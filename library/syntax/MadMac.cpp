@@ -139,7 +139,7 @@ public:
         if (instruction == nullptr) {
             // A hunt's line stands for no bytes to give back.
             p = PutClassic(Put(p, "; "), line, line.operands);
-        } else if (words && Assembles(*instruction)) {
+        } else if (words && Writes(line, *instruction)) {
             p = PutInstruction(p, line, *instruction);
             p = PutComment(Put(p, "; "), line);
         } else {
@@ -218,6 +218,27 @@ private:
         return true;
     }
 
+    // Whether the line is written as its instruction: the assembler gives
+    // back its word, and the line is not a MOVEI in the delay slot of a
+    // JUMP or JR. That is a hazard of the hardware which the assemblers mend
+    // by putting a NOP before the MOVEI (rmac's legacy mode) or refuse, so
+    // such a MOVEI is written as its words. The word before it may be the
+    // end of another MOVEI's value rather than a jump: then the line is
+    // written as words where it need not be, which changes no byte.
+    bool Writes(const ListingLine& line, const Instruction& instruction) const
+    {
+        if (!Assembles(instruction)) {
+            return false;
+        }
+        std::uint16_t before = 0;
+        const bool isMovei = instruction.size == 6;  // only MOVEI takes more than a word
+        return !(isMovei && line.offset - 2 >= range.Start() && image.Read16(line.offset - 2, before) &&
+                 ((before >> 10) == kJumpOpcode || (before >> 10) == kJrOpcode));
+    }
+
+    static constexpr unsigned kJumpOpcode = 52;
+    static constexpr unsigned kJrOpcode = 53;
+
     // The mnemonic in lower case, a tab, and the operands from
     // *operandsStart on.
     static char* PutText(char* p, const ListingLine& line, const Instruction& instruction, char** operandsStart)
@@ -250,7 +271,7 @@ public:
     bool SpellInstruction(const ListingLine& line, LineText& mnemonic, LineText& operands) const override
     {
         const Instruction* instruction = line.instruction;
-        if (instruction == nullptr || !words || !Assembles(*instruction)) {
+        if (instruction == nullptr || !words || !Writes(line, *instruction)) {
             return false;
         }
         char text[kRoom];

@@ -467,6 +467,7 @@ public:
             coreSelected = false;
             hasOrigin = false;
             location = 0;
+            lastOpcode.reset();
             bytes.clear();
             lineNumber = 0;
             std::size_t start = 0;
@@ -792,6 +793,7 @@ private:
         if (size > 1 && (location & 1) != 0) {
             Refuse(std::string(word) + " at an odd address");
         }
+        lastOpcode.reset();
         const int bits = 8 * size;
         const std::int64_t lowest = size == 4 ? kLowest : -(std::int64_t{1} << (bits - 1));
         const std::int64_t highest = size == 4 ? kHighest : (std::int64_t{1} << bits) - 1;
@@ -902,6 +904,13 @@ private:
             case None: break;
             }
         }
+        // A MOVEI in the delay slot of a jump is a hazard of the hardware that
+        // the assemblers mend: rmac's legacy mode puts a NOP before it, its
+        // strict mode refuses it. Either way the bytes are not those written.
+        if (form.opcode == kMovei && (lastOpcode == kJump || lastOpcode == kJr)) {
+            Refuse("movei directly after jump or jr: the assembler puts a nop before it");
+        }
+        lastOpcode = form.opcode;
         Emit((std::uint32_t{form.opcode} << 10) | (rs << 5) | rd, 2);
         if (immediate) {
             Emit(*immediate & 0xFFFF, 2);
@@ -955,8 +964,13 @@ private:
         return static_cast<unsigned>(bytes / 2) & 31;
     }
 
+    static constexpr unsigned kJump = 52;
+    static constexpr unsigned kJr = 53;
+    static constexpr unsigned kMovei = 38;
+
     bool dsp;
     int pass = 1;
+    std::optional<unsigned> lastOpcode;  // of the instruction just before, none after data
     bool coreSelected = false;
     bool hasOrigin = false;
     std::int64_t location = 0;

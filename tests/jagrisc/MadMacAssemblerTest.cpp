@@ -255,6 +255,7 @@ TEST(MadMacAssembler, ProgramWithLabelsEquatesAndData)
         "\tnop\n"
         "\tmovei\t#ADDR,r3\n"
         "\tjump\tt,(r2)\n"
+        "\tnop\n"
         "\tmovei\t#(end-start)/2,r4\n"
         "\tdc.w\t*-start\n"
         "\tdc.b\t1,-1\n"
@@ -265,13 +266,21 @@ TEST(MadMacAssembler, ProgramWithLabelsEquatesAndData)
     const auto result = AssembleMadMac(source, false);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(WordsOf(result.bytes),
-              (std::vector<std::uint16_t>{0x8C61, 0x9802, 0x302A, 0x00F0, 0x1821, 0xD7C1, 0xE400, 0x9803, 0x3010,
-                                          0x00F0, 0xD040, 0x9804, 0x0015, 0x0000, 0x001C, 0x01FF, 0x002C, 0x1234,
-                                          0x5678, 0xFFFF, 0xFFFA, 0xE400}));
+              (std::vector<std::uint16_t>{0x8C61, 0x9802, 0x302C, 0x00F0, 0x1821, 0xD7C1, 0xE400, 0x9803, 0x3010,
+                                          0x00F0, 0xD040, 0xE400, 0x9804, 0x0016, 0x0000, 0x001E, 0x01FF, 0x002E,
+                                          0x1234, 0x5678, 0xFFFF, 0xFFFA, 0xE400}));
     EXPECT_EQ(AssembleMadMac("", true).bytes, std::vector<std::uint8_t>{});
     // Condition names are symbols like others outside JUMP and JR.
     const auto named = AssembleMadMac(Program("c:\tmovei\t#c,r1\n\tjr\tne,next\nnext:", false), false);
     EXPECT_EQ(WordsOf(named.bytes), (std::vector<std::uint16_t>{0x9801, 0x3000, 0x00F0, 0xD401})) << named.error;
+    // A MOVEI in a jump's delay slot would get a NOP before it; after data
+    // the assembler knows of no jump.
+    for (const std::string jump : {"jump\t(r2)", "jr\tt,*+2"}) {
+        const auto slot = AssembleMadMac(Program("\t" + jump + "\n\tmovei\t#1,r4", false), false);
+        EXPECT_NE(slot.error.find("movei directly after jump or jr"), std::string::npos) << jump << ": " << slot.error;
+    }
+    const auto data = AssembleMadMac(Program("\tdc.w\t$D040\n\tmovei\t#1,r4", false), false);
+    EXPECT_EQ(WordsOf(data.bytes), (std::vector<std::uint16_t>{0xD040, 0x9804, 0x0001, 0x0000})) << data.error;
     const auto cut = AssembleMadMac("\t.org\t$F1B000\n\t.dsp\n\tnop\n\tdc.b\t$12\n", true);
     EXPECT_EQ(cut.bytes, (std::vector<std::uint8_t>{0xE4, 0x00, 0x12}));
 }

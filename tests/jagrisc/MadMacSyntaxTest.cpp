@@ -356,6 +356,26 @@ TEST(MadMacSyntax, BytesCutByTheEndOfTheFile)
     EXPECT_EQ(Assembled(kGpu, oddSource), odd);
 }
 
+// A MOVEI in the delay slot of a JUMP or JR is written as its words, since
+// the assemblers would put a NOP before it; a MOVEI whose jump lies before
+// the range is the first statement of the source and stays an instruction.
+TEST(MadMacSyntax, AMoveiInAJumpsDelaySlotIsWrittenAsWords)
+{
+    const auto code = Words({0xD040, 0x9804, 0x5678, 0x1234, 0xD401, 0x9805, 0x0001, 0x0000, 0xE400});
+    const std::string source = Source(kGpu, code, 0, 0, 0xF03000);
+    EXPECT_NE(source.find("\tdc.w\t$9804,$5678,$1234\t; 00f03002 (00000002)\tMOVEI #$12345678, R4 ; "),
+              std::string::npos)
+        << riduru_test::Visible(source);
+    EXPECT_NE(source.find("\tdc.w\t$9805,$0001,$0000\t; 00f0300a (0000000a)\tMOVEI #$01, R5 ; "),
+              std::string::npos)
+        << riduru_test::Visible(source);
+    EXPECT_EQ(Assembled(kGpu, source), code);
+    const std::string window = Source(kGpu, code, 2, 0, 0xF03002);
+    EXPECT_NE(window.find("\tmovei\t#$12345678,r4\t; 00f03002 (00000002)"), std::string::npos)
+        << riduru_test::Visible(window);
+    EXPECT_EQ(Assembled(kGpu, window), Slice(code, 2, code.size()));
+}
+
 // Words stand at even addresses only: a listing whose first address is odd
 // is written as bytes, each line with the instruction the classic listing
 // reads there.

@@ -220,9 +220,9 @@ private:
 
     // Whether the line is written as its instruction: the assembler gives
     // back its word, and the line is not a MOVEI in the delay slot of a
-    // JUMP or JR. That is a hazard of the hardware which the assemblers mend
-    // by putting a NOP before the MOVEI (rmac's legacy mode) or refuse, so
-    // such a MOVEI is written as its words. The word before it may be the
+    // JUMP or JR. That is a hazard of the hardware which an assembler may
+    // mend on its own by putting a NOP before the MOVEI (rmac, with its
+    // legacy flag), so such a MOVEI is written as its words. The word before it may be the
     // end of another MOVEI's value rather than a jump: then the line is
     // written as words where it need not be, which changes no byte.
     bool Writes(const ListingLine& line, const Instruction& instruction) const

@@ -905,8 +905,8 @@ private:
             }
         }
         // A MOVEI in the delay slot of a jump is a hazard of the hardware that
-        // the assemblers mend: rmac's legacy mode puts a NOP before it, its
-        // strict mode refuses it. Either way the bytes are not those written.
+        // an assembler may mend on its own (rmac, with its legacy flag, puts
+        // a NOP before it): the bytes would not be those written.
         if (form.opcode == kMovei && (lastOpcode == kJump || lastOpcode == kJr)) {
             Refuse("movei directly after jump or jr: the assembler puts a nop before it");
         }

@@ -16,8 +16,8 @@
 //   address), dc.b, dc.w, dc.l and their dotted forms;
 // - every GPU and DSP instruction, mnemonics, registers and conditions in
 //   either case.
-// - a MOVEI directly after a JUMP or JR is refused: the real assemblers put a
-//   NOP before it (or refuse it), so its bytes would not be those written.
+// - a MOVEI directly after a JUMP or JR is refused: a real assembler may put a
+//   NOP before it, so its bytes would not be those written.
 // Two passes, so symbols may be used before their definition; .org takes only
 // symbols defined above it. Nothing is emitted before the first .org, and
 // words start at even addresses.

@@ -357,7 +357,7 @@ TEST(MadMacSyntax, BytesCutByTheEndOfTheFile)
 }
 
 // A MOVEI in the delay slot of a JUMP or JR is written as its words, since
-// the assemblers would put a NOP before it; a MOVEI whose jump lies before
+// an assembler may put a NOP before it; a MOVEI whose jump lies before
 // the range is the first statement of the source and stays an instruction.
 TEST(MadMacSyntax, AMoveiInAJumpsDelaySlotIsWrittenAsWords)
 {

@@ -381,7 +381,8 @@ def rebuild(riduru: str, program: Program, directory: Path, address: int | None 
                    status == 0 and output == expected_output(program.name))
 
 # The scorer, for riduru's JSON lines with --analyze: each listing line may
-# carry "kind" ("code", "data", "string", "jump table"), "function" (the name
+# carry "kind" ("code", "data", "string", "jump table"; a line without one is
+# an instruction, as in every listing without the map), "function" (the name
 # of the function holding the line) and, anywhere inside it, operand objects
 # with "target" (a number or a "0x..." text), "symbol" and "part" ("hi",
 # "lo", "whole"), and "place" when the field is not at the line's address.
@@ -407,6 +408,10 @@ def _operands(value):
             yield from _operands(item)
 
 
+def _kind(line: dict) -> str:
+    return "code" if line.get("kind", "code") == "code" else "data"
+
+
 def _number(value) -> int:
     return int(value, 0) if isinstance(value, str) else int(value)
 
@@ -422,7 +427,7 @@ def score(truth: Truth, lines: list[dict]) -> dict:
     for line in lines:
         for operand in _operands(line):
             place = _number(operand.get("place", line["address"]))
-            part, code = operand["part"], line.get("kind") == "code"
+            part, code = operand["part"], _kind(line) == "code"
             if part == "whole" and code:
                 if truth.word(place) >> 26 not in (2, 3):
                     continue
@@ -440,7 +445,7 @@ def score(truth: Truth, lines: list[dict]) -> dict:
     # Functions: the lines of code of one name, from the first to the last.
     spans: dict[str, list[int]] = {}
     for line in lines:
-        if line.get("kind") == "code" and line.get("function"):
+        if _kind(line) == "code" and line.get("function"):
             end = line["address"] + len(line["bytes"]) // 2
             span = spans.setdefault(line["function"], [line["address"], end])
             span[0], span[1] = min(span[0], line["address"]), max(span[1], end)
@@ -458,7 +463,7 @@ def score(truth: Truth, lines: list[dict]) -> dict:
         at = line["address"] - truth.base
         size = min(len(line["bytes"]) // 2, len(said) - at)
         if at >= 0:
-            said[at:at + size] = ["code" if line.get("kind") == "code" else "data"] * size
+            said[at:at + size] = [_kind(line)] * size
     pairs = [(k, s) for k, s in zip(truth.byte_kinds(), said) if k is not None]
     right = sum(1 for k, s in pairs if k == s)
     data_as_code = sum(1 for k, s in pairs if k == "data" and s == "code")

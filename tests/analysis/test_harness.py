@@ -216,3 +216,19 @@ def test_scorer(programs):
     assert spoilt["bytes"]["code_as_data"] == 4 and spoilt["bytes"]["data_as_code"] == 0
     assert {" ".join(m.split()[:2]) for m in harness.shortfalls(spoilt)} == {
         "R_MIPS_HI16 recall", "R_MIPS_LO16 precision", "R_MIPS_LO16 recall", "R_MIPS_32 precision", "function sizes"}
+
+
+def test_scorer_reads_the_classic_listing(programs):
+    """Without the map every line is an instruction and no address a
+    symbol: the data is taken for code and nothing is found."""
+    if not RIDURU:
+        pytest.skip("RIDURU_BINARY is not set")
+    program = programs["strings-O1-big"]
+    listing = subprocess.run([RIDURU, "s", program.image, "c", "R3000", "b", hex(program.base), "--format=jsonl"],
+                             capture_output=True, text=True, check=True).stdout
+    t = harness.truth(program)
+    score = harness.score(t, harness.read_lines(listing))
+    assert all(s["predicted"] == 0 and s["recall"] == 0 for s in score["symbols"].values())
+    assert (score["functions"]["found"], score["functions"]["recall"]) == (0, 0)
+    assert score["bytes"]["data_as_code"] == t.byte_kinds().count("data") > 0
+    assert score["bytes"]["code_as_data"] == 0

@@ -285,12 +285,12 @@ def _pair_halves(elf: Elf, entries, his: dict[int, set[int]], los: dict[int, set
                 unpaired.append(place)
             else:
                 chosen.setdefault(lo[1], place)
-    words = {h[1]: h for h in halves}
+    by_place = {h[1]: h for h in halves}
     for i, place, kind, symbol, word in halves:
         if kind != R_MIPS_LO16:
             continue
         if place in chosen:
-            los[place] = {address(words[chosen[place]][4], word)}
+            los[place] = {address(by_place[chosen[place]][4], word)}
             continue
         shared = [h for h in halves if h[2] == R_MIPS_HI16 and h[3] == symbol]
         shared = [h for h in shared if (h[4] >> 16) & 31 == (word >> 21) & 31] or shared

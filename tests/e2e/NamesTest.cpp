@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -789,4 +790,57 @@ TEST_F(Names, LoadSideIoNamesAreDefinedInSource)
     const std::string raw = tools.Reassemble(dir / "poll.s", 0x80010000u, dir, false);
     ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
     EXPECT_EQ(ReadFileBytes(raw), code);
+}
+
+// Hostile names and a few hundred random ones from a fixed seed, each alone
+// in a symbol file for GNU as source with the PlayStation's names: refused
+// with its line, or taken. All those taken, together on the compiled
+// sample's lines, give source that GNU as and ld build back to its bytes.
+TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
+{
+    const auto tools = r3000_test::Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    std::vector<std::string> names = {".",      ".text",    ".data",  ".bss",       ".text.hot", ".rdata",  "..",
+                                      ".L",     ".L0",      ".LBFC0000", ".L80010000", ".l80010000", "$t0",  "%hi",
+                                      "a-b",      "sp",     "zero",       "t0",        "_gp",     "_gp_disp",
+                                      ".set",   "I_STAT",   "GPUSTAT", "GPUREAD",   "GP0",       "i_stat",  "LBL0001",
+                                      "hi",     "lo",       "end",    "_start",     "main",      "r1",      "$",
+                                      std::string(200, 'x'), "a\x01" "b", "caf\xC3\xA9"};
+    std::mt19937 random(27);
+    const std::string alphabet = "abcXYZ_.0129$%-:";
+    for (int i = 0; i < 200; ++i) {
+        std::string name(1 + random() % 12, ' ');
+        for (char& c : name) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        names.push_back(name);
+    }
+    const std::string image = (kSamples / "r3000-compiled.bin").string();
+    const std::uint32_t base = 0x80010000;
+    std::string kept;
+    std::set<std::string> seen;
+    std::uint32_t line = 0;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second) {
+            continue;
+        }
+        SCOPED_TRACE(Visible(name));
+        WriteFile(dir / "one.sym", r3000_test::Hex(base).substr(2) + " " + name + "\n");
+        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+                                     "--symbols=one.sym", "--format=asm", "o", "one.s"});
+        if (outcome.status != 0) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_TRUE(outcome.err.starts_with("riduru: one.sym:1: ")) << outcome.err;
+            continue;
+        }
+        kept += r3000_test::Hex(base + 4 * line++).substr(2) + " " + name + "\n";
+    }
+    EXPECT_GT(line, 50u);
+    WriteFile(dir / "all.sym", kept);
+    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+                                "--symbols=all.sym", "--format=asm", "o", "all.s"});
+    ASSERT_EQ(source.status, 0) << source.err;
+    const std::string raw = tools.Reassemble(dir / "all.s", base, dir, false);
+    ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(image));
 }

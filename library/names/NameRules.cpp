@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "JaguarRegisters.h"
@@ -65,12 +66,16 @@ std::string GnuAsRefusal(std::string_view name, Machine machine)
     if (IsMadeUpLabel(name, ".L", 8, 8, true)) {
         return "the source names its own labels so (.L and the address)";
     }
-    if (machine == Machine::PlayStation) {
+    static const std::unordered_set<std::string_view> kIoNames = [] {
+        std::unordered_set<std::string_view> names;
         for (const IoRegister& reg : PlayStationIoRegisters()) {
-            if (name == reg.Name() || name == reg.ReadName()) {
-                return "with --machine=playstation the source defines it as an I/O register";
-            }
+            names.insert(reg.Name());
+            names.insert(reg.ReadName());
         }
+        return names;
+    }();
+    if (machine == Machine::PlayStation && kIoNames.count(name) != 0) {
+        return "with --machine=playstation the source defines it as an I/O register";
     }
     return {};
 }
@@ -99,12 +104,15 @@ std::string MadMacRefusal(std::string_view name, Machine machine)
     if (IsMadeUpLabel(name, "L_", 6, 8, true)) {
         return "the source names its own labels so (L_ and the address)";
     }
-    if (machine == Machine::Jaguar) {
+    static const std::unordered_set<std::string_view> kRegisterNames = [] {
+        std::unordered_set<std::string_view> names;
         for (const JaguarRegister& reg : kJaguarRegisters) {
-            if (name == reg.name) {
-                return "with --machine=jaguar the source defines it as a hardware register";
-            }
+            names.insert(reg.name);
         }
+        return names;
+    }();
+    if (machine == Machine::Jaguar && kRegisterNames.count(name) != 0) {
+        return "with --machine=jaguar the source defines it as a hardware register";
     }
     return {};
 }

@@ -14,6 +14,8 @@
 #include "listing/BitSet.h"
 #include "listing/LabelNames.h"
 #include "listing/LabelTable.h"
+#include "names/NameRules.h"
+#include "names/SymbolFile.h"
 #include "syntax/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -51,10 +53,30 @@ RegisterBank BankOf(RegisterFile file)
 
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
-        : options(options), config(RunConfigOf(bytes, options)), decoder(EntryOf(options.core).create(config)),
+        : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)), decoder(EntryOf(options.core).create(config)),
           assembler(CreateSyntax(ListingFormat::Asm, config)), classicNames(labels, LabelStyle{}, config.symbols),
           assemblerNames(labels, assembler->Labels(), config.symbols)
     {
+    }
+
+    // Both the classic texts and the assembler's spelling name lines: a
+    // symbol file's name that either cannot write is refused, and a yielding
+    // name left out.
+    static RunConfig WithWritableNames(RunConfig config, const DecodeOptions& options, std::unique_ptr<SymbolTable>& writable)
+    {
+        if (config.symbols == nullptr) {
+            return config;
+        }
+        const NameWriter assembler = EntryOf(options.core).family == Family::Jaguar ? NameWriter::MadMac : NameWriter::GnuAs;
+        try {
+            writable = WritableNames(*config.symbols, {NameWriter::Listing, assembler}, config.machine, {});
+        } catch (const SymbolFileError& error) {
+            throw Error(ErrorKind::InvalidArgument, error.what());
+        }
+        if (writable != nullptr) {
+            config.symbols = writable.get();
+        }
+        return config;
     }
 
     // The labels of the range as the listing numbers them, in the order
@@ -198,6 +220,7 @@ struct Disassembler::State {
     }
 
     DecodeOptions options;
+    std::unique_ptr<SymbolTable> writable;  // the names that can be written, where some cannot
     RunConfig config;
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;

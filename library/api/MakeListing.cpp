@@ -4,6 +4,7 @@
 
 #include "RunOptions.h"
 #include "listing/ListingRun.h"
+#include "names/SymbolFile.h"
 #include "regions/CodeRegions.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -71,7 +72,11 @@ void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decod
     RunConfig config = RunConfigOf(bytes, decode, readsBytes);
     config.offsetInComment = !listing.offsetFirst;
     SinkAdapter adapter(sink);
-    WriteListing(config, request, adapter);
+    try {
+        WriteListing(config, request, adapter);
+    } catch (const SymbolFileError& error) {
+        throw Error(ErrorKind::InvalidArgument, error.what());
+    }
 }
 
 std::string ListingText(std::span<const std::uint8_t> bytes, const DecodeOptions& decode, const ListingOptions& listing)

@@ -10,6 +10,7 @@
 
 #include "../core/CoreTable.h"
 #include "../core/Parallel.h"
+#include "../names/NameRules.h"
 #include "BitSet.h"
 #include "LabelNames.h"
 #include "LabelTable.h"
@@ -389,8 +390,20 @@ void WriteHunt(const RunConfig& config, const ListingRequest& request, Syntax& s
 
 }  // namespace
 
-void WriteListing(const RunConfig& config, const ListingRequest& request, OutputSink& sink)
+void WriteListing(const RunConfig& given, const ListingRequest& request, OutputSink& sink)
 {
+    // Names the format cannot write are refused, or left out of a copy.
+    RunConfig config = given;
+    std::unique_ptr<SymbolTable> writable;
+    if (request.kind == RunKind::Disassemble && config.symbols != nullptr) {
+        const NameWriter writer = request.format != ListingFormat::Asm ? NameWriter::Listing
+                                  : CoreOf(config).family == Family::Jaguar ? NameWriter::MadMac
+                                                                            : NameWriter::GnuAs;
+        writable = WritableNames(*config.symbols, {writer}, config.machine, request.warn);
+        if (writable != nullptr) {
+            config.symbols = writable.get();
+        }
+    }
     const auto syntax = CreateSyntax(request.format, config, request.syntax);
     if (request.kind == RunKind::Disassemble) {
         Disassembly(config, request, *syntax).Write(sink);

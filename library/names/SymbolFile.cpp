@@ -441,6 +441,7 @@ std::uint16_t SymbolTable::AddFile(std::string_view fileName)
         throw SymbolFileError(std::string(fileName) + ": more than 65536 symbol files");
     }
     fileNames.emplace_back(fileName);
+    yieldingFiles.push_back(false);
     return static_cast<std::uint16_t>(fileNames.size() - 1);
 }
 
@@ -647,6 +648,7 @@ void SymbolTable::AddYielding(std::string_view sourceName, const std::vector<Sym
 {
     Finish();
     const std::uint16_t file = AddFile(sourceName);
+    yieldingFiles[file] = true;
     std::size_t nameBytes = 0;
     for (const Symbol& symbol : symbols) {
         nameBytes += symbol.name.size() + 1;
@@ -677,6 +679,43 @@ void SymbolTable::AddYielding(std::string_view sourceName, const std::vector<Sym
         Add(symbol, hash, file, static_cast<std::uint32_t>(i + 1));
     }
     Finish();
+}
+
+std::vector<SymbolTable::Refused> SymbolTable::Refuse(const std::function<std::string(std::string_view)>& refusal,
+                                                      std::string_view writer) const
+{
+    std::vector<Refused> refused;
+    for (const Entry& entry : entries) {
+        const std::string_view name(NameAt(entry.nameOffset), entry.nameLength);
+        const std::string why = refusal(name);
+        if (why.empty()) {
+            continue;
+        }
+        const std::string what = "the name " + Quote(name) + " cannot be written in " + std::string(writer) + ": " + why;
+        if (!yieldingFiles[entry.file]) {
+            throw SymbolFileError(Place(entry) + ": " + what);
+        }
+        refused.push_back({entry.address, Place(entry) + ": " + what + "; it is left out"});
+    }
+    return refused;
+}
+
+std::unique_ptr<SymbolTable> SymbolTable::Without(const std::vector<Refused>& refused) const
+{
+    std::unordered_set<std::uint32_t> out;
+    for (const Refused& name : refused) {
+        out.insert(name.address);
+    }
+    std::vector<Symbol> kept;
+    kept.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (out.count(entry.address) == 0) {
+            kept.push_back(View(entry));
+        }
+    }
+    auto copy = std::make_unique<SymbolTable>();
+    copy->AddYielding("kept", kept);
+    return copy;
 }
 
 void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into)

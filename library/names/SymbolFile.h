@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -104,6 +105,21 @@ public:
     // word; so is a later one of the source with the same address or name.
     void AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols);
 
+    // The names kept that refusal refuses (it gives the reason a name cannot
+    // be written, or the empty text). A name from a symbol file stops the
+    // run: SymbolFileError "FILE:LINE: ..." for the first, in address order. A
+    // name from a yielding source is handed back with its warning, to be left
+    // out of a copy.
+    struct Refused {
+        std::uint32_t address;
+        std::string warning;
+    };
+    std::vector<Refused> Refuse(const std::function<std::string(std::string_view)>& refusal,
+                                std::string_view writer) const;
+
+    // A copy of the names kept, but those refused.
+    std::unique_ptr<SymbolTable> Without(const std::vector<Refused>& refused) const;
+
     // The first warnings, "FILE:LINE: ..." each, and how many there were in all.
     static constexpr std::size_t kKeptWarnings = 100;
     const std::vector<std::string>& Warnings() const { return warnings; }
@@ -192,6 +208,7 @@ private:
     std::size_t nameBytesAhead = 0;  // what the names of the file being read may still take
 
     std::vector<std::string> fileNames;
+    std::vector<bool> yieldingFiles;  // by file index
     std::vector<std::string> warnings;
     std::size_t warningCount = 0;
 };

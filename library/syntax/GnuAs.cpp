@@ -177,6 +177,9 @@ public:
         if (machine == Machine::PlayStation) {
             for (const IoRegister& reg : PlayStationIoRegisters()) {
                 Set(out, reg.Name(), reg.address);
+                if (reg.ReadName() != reg.Name()) {
+                    Set(out, reg.ReadName(), reg.address);
+                }
             }
         }
         for (const Equate& equate : equates) {

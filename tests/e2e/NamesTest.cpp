@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -679,4 +680,167 @@ TEST_F(Names, PlayStationIoLookBackReachesSixteenWords)
             }
         }
     }
+}
+
+// Names each format cannot write, and some it can: a symbol file's name a
+// format cannot write stops the run with its line and the reason, before a
+// byte is written; one it can write gives source that assembles back to the
+// same bytes (GNU as and ld for the R3000, the test assembler for MadMac).
+TEST_F(Names, NamesAFormatCannotWriteAreRefusedAtLoad)
+{
+    struct Case {
+        const char* name;
+        const char* core;      // R3000 or JRISCG
+        const char* format;    // --format=...
+        const char* machine;   // "" or --machine=...
+        const char* refusal;   // "" where the name is taken
+    };
+    const Case cases[] = {
+        {".", "R3000", "asm", "", "GNU as source: GNU as reads '.' as the address of the line it stands on"},
+        {"I_STAT", "R3000", "asm", "--machine=playstation",
+         "GNU as source: with --machine=playstation the source defines it as an I/O register"},
+        {"GPUSTAT", "R3000", "asm", "--machine=playstation",
+         "GNU as source: with --machine=playstation the source defines it as an I/O register"},
+        {"I_STAT", "R3000", "asm", "", ""},
+        {".text", "R3000", "asm", "", "GNU as source: GNU as defines it as the section of that name"},
+        {".data", "R3000", "asm", "", "GNU as source: GNU as defines it as the section of that name"},
+        {".bss", "R3000", "asm", "", "GNU as source: GNU as defines it as the section of that name"},
+        {".rdata", "R3000", "asm", "", ""},
+        {".LBFC00000", "R3000", "asm", "", "GNU as source: the source names its own labels so (.L and the address)"},
+        {"r1", "R3000", "asm", "", ""},
+        {"LBL0001", "R3000", "text", "", "the listing: the listing names its own labels so (LBL and a number)"},
+        {"LBL0001", "R3000", "jsonl", "", "the listing: the listing names its own labels so (LBL and a number)"},
+        {"LBL0001", "R3000", "asm", "", ""},
+        {"r1", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a register"},
+        {"PC", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a register"},
+        {"ne", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a condition"},
+        {"eq", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a condition"},
+        {"t", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a condition"},
+        {"CC", "JRISCG", "asm", "", "MadMac source: MadMac reads it as a condition"},
+        {".gpu", "JRISCG", "asm", "", "MadMac source: MadMac reads a name with '.' as a directive or a local label"},
+        {"G_FLAGS", "JRISCG", "asm", "--machine=jaguar",
+         "MadMac source: with --machine=jaguar the source defines it as a hardware register"},
+        {"JPIT1", "JRISCG", "asm", "--machine=jaguar",
+         "MadMac source: with --machine=jaguar the source defines it as a hardware register"},
+        {"G_FLAGS", "JRISCG", "asm", "", ""},
+        {"L_F03010", "JRISCG", "asm", "", "MadMac source: the source names its own labels so (L_ and the address)"},
+        {"r32", "JRISCG", "asm", "", ""},
+        {"r1", "JRISCG", "text", "", ""},
+    };
+    const auto tools = r3000_test::Toolchain::Find();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.core + " " + c.format + " " + c.machine);
+        fs::remove(dir / "out.txt");
+        const bool mips = std::string_view(c.core) == "R3000";
+        const fs::path image = kSamples / (mips ? "r3000-boot.bin" : "jaguar-gpu.bin");
+        const std::uint32_t base = mips ? 0xBFC00000u : 0xF03000u;
+        WriteFile(dir / "n.sym", r3000_test::Hex(base + 0x10).substr(2) + " " + c.name + "\n");
+        std::vector<std::string> args = {"s", image.string(), "c", c.core, "b", r3000_test::Hex(base),
+                                         "--symbols=n.sym", std::string("--format=") + c.format, "o", "out.txt"};
+        if (*c.machine != '\0') {
+            args.push_back(c.machine);
+        }
+        const Outcome outcome = Run(args);
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, std::string("riduru: n.sym:1: the name \"") + c.name + "\" cannot be written in " +
+                                       c.refusal + "\n");
+            EXPECT_FALSE(fs::exists(dir / "out.txt"));
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string text = ReadFile(dir / "out.txt");
+        EXPECT_NE(text.find(c.name), std::string::npos) << text;
+        if (std::string_view(c.format) != "asm") {
+            continue;
+        }
+        if (!mips) {
+            const auto assembled = AssembleMadMac(text, false);
+            EXPECT_EQ(assembled.error, "");
+            EXPECT_EQ(assembled.bytes, ReadFileBytes(image));
+            continue;
+        }
+        if (!tools.missing.empty()) {
+            continue;
+        }
+        const std::string raw = tools.Reassemble(dir / "out.txt", base, dir, false);
+        ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+        EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(image));
+    }
+}
+
+// The GPU's status poll reads GP1 as GPUSTAT and GP0 as GPUREAD: the source
+// defines both names, and assembles back.
+TEST_F(Names, LoadSideIoNamesAreDefinedInSource)
+{
+    const auto tools = r3000_test::Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    // lui $t0,0x1f80; lw $t1,0x1814($t0); lw $t2,0x1810($t0); nop
+    const std::vector<std::uint8_t> code = {0x3C, 0x08, 0x1F, 0x80, 0x8D, 0x09, 0x18, 0x14,
+                                            0x8D, 0x0A, 0x18, 0x10, 0x00, 0x00, 0x00, 0x00};
+    WriteFile(dir / "poll.bin", code);
+    const Outcome source = Run({"s", "poll.bin", "c", "R3000", "b", "0x80010000", "--machine=playstation",
+                                "--format=asm", "o", "poll.s"});
+    ASSERT_EQ(source.status, 0) << source.err;
+    const std::string text = ReadFile(dir / "poll.s");
+    for (const char* expected : {"\t.set\tGPUSTAT, 0x1f801814\n", "\t.set\tGPUREAD, 0x1f801810\n", "%lo(GPUSTAT)",
+                                 "%lo(GPUREAD)"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    const std::string raw = tools.Reassemble(dir / "poll.s", 0x80010000u, dir, false);
+    ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(raw), code);
+}
+
+// Hostile names and a few hundred random ones from a fixed seed, each alone
+// in a symbol file for GNU as source with the PlayStation's names: refused
+// with its line, or taken. All those taken, together on the compiled
+// sample's lines, give source that GNU as and ld build back to its bytes.
+TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
+{
+    const auto tools = r3000_test::Toolchain::Find();
+    REQUIRE_TOOLCHAIN(tools);
+    std::vector<std::string> names = {".",      ".text",    ".data",  ".bss",       ".text.hot", ".rdata",  "..",
+                                      ".L",     ".L0",      ".LBFC0000", ".L80010000", ".l80010000", "$t0",  "%hi",
+                                      "a-b",      "sp",     "zero",       "t0",        "_gp",     "_gp_disp",
+                                      ".set",   "I_STAT",   "GPUSTAT", "GPUREAD",   "GP0",       "i_stat",  "LBL0001",
+                                      "hi",     "lo",       "end",    "_start",     "main",      "r1",      "$",
+                                      std::string(200, 'x'), "a\x01" "b", "caf\xC3\xA9"};
+    std::mt19937 random(27);
+    const std::string alphabet = "abcXYZ_.0129$%-:";
+    for (int i = 0; i < 200; ++i) {
+        std::string name(1 + random() % 12, ' ');
+        for (char& c : name) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        names.push_back(name);
+    }
+    const std::string image = (kSamples / "r3000-compiled.bin").string();
+    const std::uint32_t base = 0x80010000;
+    std::string kept;
+    std::set<std::string> seen;
+    std::uint32_t line = 0;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second) {
+            continue;
+        }
+        SCOPED_TRACE(Visible(name));
+        WriteFile(dir / "one.sym", r3000_test::Hex(base).substr(2) + " " + name + "\n");
+        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+                                     "--symbols=one.sym", "--format=asm", "o", "one.s"});
+        if (outcome.status != 0) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_TRUE(outcome.err.starts_with("riduru: one.sym:1: ")) << outcome.err;
+            continue;
+        }
+        kept += r3000_test::Hex(base + 4 * line++).substr(2) + " " + name + "\n";
+    }
+    EXPECT_GT(line, 50u);
+    WriteFile(dir / "all.sym", kept);
+    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+                                "--symbols=all.sym", "--format=asm", "o", "all.s"});
+    ASSERT_EQ(source.status, 0) << source.err;
+    const std::string raw = tools.Reassemble(dir / "all.s", base, dir, false);
+    ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(image));
 }

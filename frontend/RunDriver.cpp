@@ -386,13 +386,25 @@ int RunProgram(int argc, const char* const* argv)
             throw RunError("standard output is the source file " + Quoted(settings.sourceFileName) +
                            "; the listing would be written into it");
         }
+        // Nor may it be a symbol file the run reads.
+        const auto symbolFiles = OpenSymbolFiles(settings);
+        for (const VEDURIZEDUDIVOZIVO::InputFile& symbols : symbolFiles) {
+            const std::string named = Quoted(symbols.FileName().c_str());
+            if (settings.outputFileName != nullptr && symbols.IsSameFile(settings.outputFileName)) {
+                throw RunError("output file " + Quoted(settings.outputFileName) + " is the symbol file " + named +
+                               "; the listing would replace it");
+            }
+            if (settings.outputFileName == nullptr && symbols.IsOpenAs(1)) {
+                throw RunError("standard output is the symbol file " + named + "; the listing would be written into it");
+            }
+        }
         // Every check of the output is made before the source is read.
         OutputFile output(settings.outputFileName);
         const SourceInput input = ReadSourceInput(settings, source);
         for (const std::string& note : input.notes) {
             std::fprintf(stderr, "riduru: %s\n", note.c_str());
         }
-        const auto names = LoadNames(settings, input);
+        const auto names = LoadNames(settings, input, symbolFiles);
         if (names != nullptr) {
             for (const std::string& warning : names->Warnings()) {
                 std::fprintf(stderr, "riduru: warning: %s\n", warning.c_str());

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-namespace riduru {
+#include "input/InputFile.h"
 
-// Files of 2 GiB or more are refused before anything is allocated.
-inline constexpr std::int64_t kMaxSourceSize = INT32_MAX;
+namespace riduru {
 
 // Memory for bytes read from the source file. A large read goes to memory
 // mapped in huge pages where the system offers them: the kernel then maps a
@@ -37,17 +34,15 @@ private:
 class SourceFile {
 public:
     // Opens without ever blocking (a FIFO without a writer would) and checks
-    // that the file is a regular file below 2 GiB. Throws RunError.
+    // that the file is a regular file below 2 GiB, refusing any other before
+    // anything is allocated. Throws RunError.
     explicit SourceFile(const char* fileName);
-    ~SourceFile();
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
 
-    std::int64_t Size() const { return size; }
+    std::int64_t Size() const { return file.Size(); }
     // Whether path names this very file, through any name or link.
-    bool IsSameFile(const char* path) const;
+    bool IsSameFile(const char* path) const { return file.IsSameFile(path); }
     // Whether the open descriptor fd is this very file.
-    bool IsOpenAs(int fd) const;
+    bool IsOpenAs(int fd) const { return file.IsOpenAs(fd); }
 
     // The bytes [from, to), to within the size. A file that holds more than
     // its reported size (files under /proc, a file growing while read) or
@@ -55,11 +50,7 @@ public:
     SourceBytes Read(std::int64_t from, std::int64_t to) const;
 
 private:
-    const char* fileName;
-    int fd = -1;
-    std::int64_t size = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
+    VEDURIZEDUDIVOZIVO::InputFile file;
 };
 
 }  // namespace riduru

@@ -1,12 +1,6 @@
 #include "SourceInput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "RunDriver.h"
 #include "RunError.h"
@@ -20,51 +14,9 @@ using VEDURIZEDUDIVOZIVO::InputKind;
 
 namespace {
 
-// Symbol files above this are refused: no such file is this large.
-constexpr std::int64_t kMaxSymbolFileSize = std::int64_t{1} << 30;
-
 std::string KindName(InputKind kind)
 {
     return kind == InputKind::PsxExe ? "a PS-X EXE" : kind == InputKind::Elf ? "an ELF file" : "a raw image";
-}
-
-// A symbol file's text, read without ever blocking on a FIFO or a device.
-std::string ReadSymbolFile(const char* fileName)
-{
-    const auto fail = [fileName](int error) {
-        return RunError("cannot read symbol file " + Quoted(fileName) + ": " + std::strerror(error));
-    };
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw fail(errno);
-    }
-    struct stat info{};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw fail(error);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_size > kMaxSymbolFileSize) {
-        ::close(fd);
-        throw RunError("symbol file " + Quoted(fileName) +
-                       (S_ISREG(info.st_mode) ? " is larger than 1 GiB" : " is not a regular file"));
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            const int error = got < 0 ? errno : EIO;
-            ::close(fd);
-            throw fail(error);
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return text;
 }
 
 // The sections of an executable the settings ask for, each cut to the
@@ -159,16 +111,35 @@ SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
     return input;
 }
 
-std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input)
+std::vector<VEDURIZEDUDIVOZIVO::InputFile> OpenSymbolFiles(const Settings& given)
+{
+    std::vector<VEDURIZEDUDIVOZIVO::InputFile> files;
+    files.reserve(given.symbolFiles.size());
+    try {
+        for (const char* fileName : given.symbolFiles) {
+            files.emplace_back(fileName, VEDURIZEDUDIVOZIVO::FileRole::SymbolFile);
+        }
+    } catch (const VEDURIZEDUDIVOZIVO::FileError& error) {
+        throw RunError(error.what());
+    }
+    return files;
+}
+
+std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input,
+                                                     const std::vector<VEDURIZEDUDIVOZIVO::InputFile>& symbolFiles)
 {
     using VEDURIZEDUDIVOZIVO::NamedAddress;
     const bool named = !input.container.symbols.empty() || input.container.entry.has_value();
-    if (given.symbolFiles.empty() && (input.kind == InputKind::Raw || !named)) {
+    if (symbolFiles.empty() && (input.kind == InputKind::Raw || !named)) {
         return nullptr;
     }
     auto names = std::make_unique<VEDURIZEDUDIVOZIVO::Names>();
-    for (const char* fileName : given.symbolFiles) {
-        names->ReadSymbolFile(ReadSymbolFile(fileName), fileName);
+    for (const VEDURIZEDUDIVOZIVO::InputFile& file : symbolFiles) {
+        try {
+            names->ReadSymbolFile(file.Text(), file.FileName());
+        } catch (const VEDURIZEDUDIVOZIVO::FileError& error) {
+            throw RunError(error.what());
+        }
     }
     if (input.kind != InputKind::Raw) {
         std::vector<NamedAddress> symbols;

@@ -8,6 +8,7 @@
 
 #include "SourceFile.h"
 #include "input/Container.h"
+#include "input/InputFile.h"
 #include "riduru/Names.h"
 
 namespace riduru {
@@ -39,11 +40,16 @@ struct SourceInput {
 // executable, which it checks. Throws RunError.
 SourceInput ReadSourceInput(const Settings& given, const SourceFile& source);
 
+// The symbol files the settings name, open, in order: any that cannot be
+// read as one is refused before the output is opened. Throws RunError.
+std::vector<VEDURIZEDUDIVOZIVO::InputFile> OpenSymbolFiles(const Settings& given);
+
 // The names of the run: the symbol files in order, then what the source's
 // executable names (yielding to the files; its functions before its other
 // symbols), and a PS-X EXE's entry point.
 // Null when nothing names anything. Throws RunError for a file that cannot be
 // read, Error with FILE:LINE where a file says something wrong.
-std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input);
+std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, const SourceInput& input,
+                                                     const std::vector<VEDURIZEDUDIVOZIVO::InputFile>& symbolFiles);
 
 }  // namespace riduru

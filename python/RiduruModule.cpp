@@ -127,8 +127,7 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
     }
     auto made = std::make_unique<Names>();
     if (!symbols.is_none()) {
-        const py::object open = py::module_::import("builtins").attr("open");
-        const py::object fspath = py::module_::import("os").attr("fspath");
+        const py::object fsencode = py::module_::import("os").attr("fsencode");
         py::list paths;
         if (PyUnicode_Check(symbols.ptr()) || PyBytes_Check(symbols.ptr()) || py::hasattr(symbols, "__fspath__")) {
             paths.append(symbols);
@@ -138,11 +137,9 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
             throw py::type_error("symbols must be a path or a list of paths, not " + TypeName(symbols));
         }
         for (const py::handle path : paths) {
-            const py::object name = fspath(path);
-            const py::object file = open(name, "rb");
-            const py::bytes text = file.attr("read")();
-            file.attr("close")();
-            made->ReadSymbolFile(std::string_view(text), py::str(name).cast<std::string>());
+            // The path's bytes, as the program takes them from its command line.
+            const py::bytes name = fsencode(path);
+            made->LoadSymbolFile(std::string_view(name));
         }
     }
     if (!names.is_none()) {
@@ -161,7 +158,7 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
         for (std::size_t i = 0; i < given.size(); ++i) {
             given[i].name = texts[i];
         }
-        made->AddYielding("names", given);
+        made->AddChecked("names", given);
     }
     return made;
 }
@@ -248,6 +245,18 @@ private:
 
 PyObject* errorType = nullptr;  // riduru.Error
 
+// riduru.Error with the message of error, which may hold a file name's bytes
+// that are not UTF-8.
+void SetError(const Error& error)
+{
+    const std::string_view message = error.what();
+    PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+    if (text != nullptr) {
+        PyErr_SetObject(errorType, text);
+        Py_DECREF(text);
+    }
+}
+
 // The Python error for the C++ exception being handled.
 void SetPythonError()
 {
@@ -256,7 +265,7 @@ void SetPythonError()
     } catch (py::error_already_set& error) {
         error.restore();
     } catch (const Error& error) {
-        PyErr_SetString(errorType, error.what());
+        SetError(error);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& error) {
@@ -498,6 +507,13 @@ PYBIND11_MODULE(riduru, module)
     module.attr("CORES") = cores;
 
     errorType = py::register_exception<Error>(module, "Error", PyExc_ValueError).ptr();
+    py::register_exception_translator([](std::exception_ptr pending) {
+        try {
+            std::rethrow_exception(pending);
+        } catch (const Error& error) {
+            SetError(error);
+        }
+    });
 
     py::class_<DecodedOperand>(module, "Operand", "One operand of an instruction, typed.")
         .def_property_readonly("type", [](const DecodedOperand& o) { return TypeText(o.type); },

@@ -39,10 +39,25 @@ public:
     // is "FILE:LINE: what is wrong".
     void ReadSymbolFile(std::string_view text, std::string_view fileName);
 
+    // The symbol file at path, read as the program reads --symbols: opened
+    // without ever blocking, and refused unless it is a regular file of at
+    // most 1 GiB that holds what its size says (files under /proc do not).
+    // Throws Error: Unreadable for a file that cannot be read so, with the
+    // program's message; InvalidArgument "FILE:LINE: what is wrong" for its
+    // text, as ReadSymbolFile.
+    void LoadSymbolFile(std::string_view path);
+
     // Names that give way to those already read (an executable's own
     // table): one whose address or name is taken, or that no assembler takes
     // as a symbol, is left out.
     void AddYielding(std::string_view source, std::span<const NamedAddress> names);
+
+    // Names a program gives, yielding as AddYielding's do, each checked first
+    // as a symbol file's names are: one that no assembler takes as a symbol
+    // is refused with Error (InvalidArgument) "SOURCE:N: the name ... is
+    // not a valid assembler symbol: why", N counting the names from 1, and
+    // none of them is added.
+    void AddChecked(std::string_view source, std::span<const NamedAddress> names);
 
     // The name of an address, or the empty text; valid while the names live.
     std::string_view NameOf(std::uint32_t address) const;

@@ -16,6 +16,7 @@ class Names;
 enum class ErrorKind : std::uint8_t {
     InvalidArgument,  // an option that does not fit: an unknown core, a byte order the core does not read
     OutOfRange,       // an offset, address or range that the bytes given do not hold
+    Unreadable,       // a file that cannot be read as it is: missing, not a regular file, too large, changing
 };
 
 // The one exception the library throws for a request it cannot carry out.

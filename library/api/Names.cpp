@@ -1,6 +1,10 @@
 // Names for addresses, for other programs: a symbol table behind a stable face.
 #include "riduru/Names.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "input/InputFile.h"
 #include "names/SymbolFile.h"
 #include "riduru/Options.h"
 
@@ -18,6 +22,38 @@ void Names::ReadSymbolFile(std::string_view text, std::string_view fileName)
     } catch (const SymbolFileError& error) {
         throw Error(ErrorKind::InvalidArgument, error.what());
     }
+}
+
+void Names::LoadSymbolFile(std::string_view path)
+{
+    if (path.find('\0') != std::string_view::npos) {
+        std::string shown;
+        for (const char c : path) {
+            shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+        }
+        throw Error(ErrorKind::InvalidArgument,
+                    "cannot read symbol file " + InputFile::Quoted(shown) + ": a file name holds no zero byte");
+    }
+    const std::string fileName(path);
+    std::string text;
+    try {
+        text = InputFile(fileName.c_str(), FileRole::SymbolFile).Text();
+    } catch (const FileError& error) {
+        throw Error(ErrorKind::Unreadable, error.what());
+    }
+    ReadSymbolFile(text, fileName);
+}
+
+void Names::AddChecked(std::string_view source, std::span<const NamedAddress> names)
+{
+    try {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            CheckGivenName(names[i].name, source, static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, UINT32_MAX)));
+        }
+    } catch (const SymbolFileError& error) {
+        throw Error(ErrorKind::InvalidArgument, error.what());
+    }
+    AddYielding(source, names);
 }
 
 void Names::AddYielding(std::string_view source, std::span<const NamedAddress> names)

@@ -163,6 +163,9 @@ public:
 
     std::uint32_t lineNumber = 0;
 
+    // Throws for a name no assembler takes, saying why.
+    void CheckName(std::string_view name) const { CheckedName(name); }
+
     // The symbol on a line, or nothing for a line with none.
     std::optional<Symbol> Read(std::string_view line) const
     {
@@ -338,6 +341,22 @@ private:
 
     std::string_view fileName;
 };
+
+}  // namespace
+
+void CheckGivenName(std::string_view name, std::string_view source, std::uint32_t line)
+{
+    if (IsAssemblerSymbol(name)) {
+        return;
+    }
+    LineReader reader(source);
+    reader.lineNumber = line;
+    reader.CheckName(name);
+    throw SymbolFileError(std::string(source) + ":" + std::to_string(line) + ": the name " + Quote(name) +
+                          " is not a valid assembler symbol");
+}
+
+namespace {
 
 // Calls visit with each line of text, its line feed left out.
 template <typename Visit>

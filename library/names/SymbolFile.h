@@ -217,6 +217,11 @@ private:
 // not starting with a digit.
 bool IsAssemblerSymbol(std::string_view name);
 
+// Checks the line-th name a program gives from source as a symbol file's
+// names are checked. Throws SymbolFileError "SOURCE:LINE: ..." for one that
+// no assembler takes as a symbol.
+void CheckGivenName(std::string_view name, std::string_view source, std::uint32_t line);
+
 // Reads one symbol file's text into a table. Each line is a splat symbol
 // ("name = 0xADDR; // type:func size:0x40 ..."), a line of nm output
 // ("ADDR T name", or "ADDR SIZE T name" from nm -S; an undefined symbol has no

@@ -1,9 +1,12 @@
 // The public interface (include/riduru/) against the listing run it wraps and
 // the program: walks, listings, refusals, short inputs read in exact-size
 // buffers, threads sharing one disassembler, and the region finder.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -299,6 +302,77 @@ TEST(Disassembler, ThreadsShareOne)
     for (const std::vector<std::string>& texts : seen) {
         EXPECT_EQ(texts, alone);
     }
+}
+
+// Symbol files read through the library are read as the program reads them,
+// refused with its very messages; names a program gives are checked as a
+// symbol file's are, and a bad one adds none of them.
+TEST(Names, AreReadAndCheckedAsTheProgramReadsThem)
+{
+    const std::filesystem::path dir = riduru_test::MakeTempDir();
+    ASSERT_EQ(::mkfifo((dir / "fifo.sym").c_str(), 0600), 0);
+    riduru_test::WriteFile(dir / "bad.sym", std::string_view("BFC00000 start\nBFC00004 my-func\n"));
+    riduru_test::WriteFile(dir / "good.sym", std::string_view("BFC00000 start\n"));
+    struct Refusal {
+        std::string file;
+        ErrorKind kind;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {(dir / "missing.sym").string(), ErrorKind::Unreadable, "No such file or directory"},
+        {(dir / "fifo.sym").string(), ErrorKind::Unreadable, "is not a regular file"},
+        {"/dev/zero", ErrorKind::Unreadable, "symbol file '/dev/zero' is not a regular file"},
+        {"/proc/self/status", ErrorKind::Unreadable, "holds more than the 0 bytes its size says"},
+        {(dir / "bad.sym").string(), ErrorKind::InvalidArgument, "bad.sym:2: the name \"my-func\""},
+        {(dir / "good.sym").string() + std::string(1, '\0'), ErrorKind::InvalidArgument, "good.sym\\x00'"},
+    };
+    for (const Refusal& refusal : refusals) {
+        Names names;
+        try {
+            names.LoadSymbolFile(refusal.file);
+            ADD_FAILURE() << refusal.file << ": not refused";
+            continue;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Kind(), refusal.kind) << refusal.file;
+            EXPECT_NE(std::string(error.what()).find(refusal.message), std::string::npos) << error.what();
+            if (refusal.file.find('\0') == std::string::npos) {
+                const auto outcome = riduru_test::RunRiduru(
+                    {"s", std::string(RIDURU_SOURCE_DIR) + "/samples/r3000-boot.bin", "c", "R3000",
+                     "--symbols=" + refusal.file}, dir);
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.err, "riduru: " + std::string(error.what()) + "\n");
+            }
+        }
+    }
+    Names names;
+    names.LoadSymbolFile((dir / "good.sym").string());
+    EXPECT_EQ(names.NameOf(0xBFC00000), "start");
+
+    const std::string longest(65536, 'a');
+    const std::pair<std::string, std::string> badNames[] = {
+        {"a b", "names:2: the name \"a b\" is not a valid assembler symbol: byte 0x20 is not"},
+        {"", "names:2: no name"},
+        {std::string("a\0b", 3), "names:2: the name \"a\\x00b\" is not a valid assembler symbol"},
+        {"9lives", "names:2: the name \"9lives\" is not a valid assembler symbol: it starts with a digit"},
+        {longest, "is longer than 65535 characters"},
+    };
+    for (const auto& [bad, message] : badNames) {
+        const NamedAddress given[] = {{0xBFC00004, "fine"}, {0xBFC00008, bad}};
+        try {
+            names.AddChecked("names", given);
+            ADD_FAILURE() << message << ": not refused";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::InvalidArgument);
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(names.Count(), 1u);
+    }
+    // Good names yield to those of the file, as AddYielding's do.
+    const NamedAddress given[] = {{0xBFC00000, "other"}, {0xBFC00004, "fine"}};
+    names.AddChecked("names", given);
+    EXPECT_EQ(names.NameOf(0xBFC00000), "start");
+    EXPECT_EQ(names.NameOf(0xBFC00004), "fine");
+    std::filesystem::remove_all(dir);
 }
 
 // The regions are those the hunt lists.

@@ -312,6 +312,62 @@ TEST_F(FilesAndStreams, SourcesThatAreNotWhatTheySeem)
     EXPECT_EQ(ReadFile(dir / "out.txt"), "previous");
 }
 
+// A symbol file is read as a source is: one that is not a regular file, or
+// whose size says nothing of what it holds, is refused at once; and the
+// listing never goes into one, under any of its names.
+TEST_F(FilesAndStreams, SymbolFilesAreReadAsSourcesAreAndNeverWritten)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.sym").c_str(), 0600), 0);
+    const std::string names = "00000004 second\n";
+    WriteFile(dir / "names.sym", names);
+    fs::create_hard_link(dir / "names.sym", dir / "other.sym");
+    struct Case {
+        const char* arguments;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"--symbols=fifo.sym o out.txt", "riduru: symbol file 'fifo.sym' is not a regular file\n"},
+        {"--symbols=/dev/zero o out.txt", "riduru: symbol file '/dev/zero' is not a regular file\n"},
+        {"--symbols=/proc/self/status o out.txt",
+         "riduru: symbol file '/proc/self/status' holds more than the 0 bytes its size says: it grew while it was "
+         "read, or its size says nothing of its contents (as for files under /proc and /sys)\n"},
+        {"--symbols=missing.sym o out.txt", "riduru: cannot read symbol file 'missing.sym': No such file or directory\n"},
+        {"--symbols=names.sym o names.sym",
+         "riduru: output file 'names.sym' is the symbol file 'names.sym'; the listing would replace it\n"},
+        {"--symbols=fifo.sym --symbols=names.sym o other.sym",
+         "riduru: symbol file 'fifo.sym' is not a regular file\n"},
+        {"--symbols=names.sym o other.sym",
+         "riduru: output file 'other.sym' is the symbol file 'names.sym'; the listing would replace it\n"},
+        {"--symbols=names.sym >> names.sym",
+         "riduru: standard output is the symbol file 'names.sym'; the listing would be written into it\n"},
+        {"--symbols=names.sym 1<> other.sym",
+         "riduru: standard output is the symbol file 'names.sym'; the listing would be written into it\n"},
+        {"--symbols=names.sym o /dev/stdout >> names.sym",
+         "riduru: output file '/dev/stdout' is the symbol file 'names.sym'; the listing would replace it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        WriteFile(dir / "out.txt", std::string("previous"));
+        const std::string arguments = c.arguments;
+        const std::string toStdout = arguments.find('>') == std::string::npos ? " > stdout.txt" : "";
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Shell("timeout 20 $R s code.bin c R3000 " + arguments + toStdout + " 2> err.txt"), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(ReadFile(dir / "err.txt"), c.err);
+        EXPECT_EQ(ReadFile(dir / "out.txt"), "previous");
+        EXPECT_EQ(ReadFile(dir / "names.sym"), names);
+        if (!toStdout.empty()) {
+            EXPECT_EQ(ReadFile(dir / "stdout.txt"), "");
+        }
+    }
+    EXPECT_EQ(fs::hard_link_count(dir / "names.sym"), 2u);
+    ExpectNoTemporaryFile();
+    // The same file read, and the listing elsewhere: named as the file says.
+    EXPECT_EQ(Shell("$R s code.bin c R3000 --symbols=names.sym o out.txt 2> err.txt"), 0);
+    EXPECT_EQ(ReadFile(dir / "err.txt"), "");
+    EXPECT_NE(ReadFile(dir / "out.txt").find("second:"), std::string::npos) << ReadFile(dir / "out.txt");
+}
+
 TEST_F(FilesAndStreams, NumbersReadInAWayTheUserMayNotMeanAreNamed)
 {
     struct Case {

@@ -12,6 +12,7 @@ import os
 import pathlib
 import random
 import re
+import signal
 import subprocess
 
 import pytest
@@ -219,7 +220,8 @@ def test_decoded_objects_outlive_their_buffer():
     (lambda: riduru.disassemble(b"", names=[(0, "zero")]), TypeError, "names must be a dict"),
     (lambda: riduru.disassemble(b"", names={"zero": 0}), TypeError, "an address of names must be an int"),
     (lambda: riduru.disassemble(b"", symbols=42), TypeError, "symbols must be a path or a list of paths"),
-    (lambda: riduru.disassemble(b"", symbols="/nonexistent/x.sym"), FileNotFoundError, "x.sym"),
+    (lambda: riduru.disassemble(b"", symbols="/nonexistent/x.sym"), riduru.Error,
+     "cannot read symbol file '/nonexistent/x.sym': No such file or directory"),
     (lambda: riduru.find_regions(b"", minimum_confidence=101), ValueError, "minimum_confidence must be from 0 to 100"),
     (lambda: riduru.find_regions([1, 2]), TypeError, "not list"),
     (lambda: riduru.Instruction(), TypeError, "cannot create 'riduru.Instruction' instances"),
@@ -227,6 +229,49 @@ def test_decoded_objects_outlive_their_buffer():
 def test_bad_arguments(call, error, message):
     with pytest.raises(error, match=re.escape(message)):
         call()
+
+
+def program_error(*args):
+    """Standard error of the program refusing a run, without its name."""
+    run = subprocess.run([BINARY, "s", str(SAMPLES / "r3000-boot.bin"), "c", "R3000", *args],
+                         capture_output=True, timeout=20)
+    assert run.returncode == 1 and run.stdout == b""
+    assert run.stderr.startswith(b"riduru: ")
+    return run.stderr[len(b"riduru: "):].decode().rstrip("\n")
+
+
+def test_symbol_files_are_read_as_the_program_reads_them(tmp_path):
+    os.mkfifo(tmp_path / "fifo.sym")
+    (tmp_path / "bad.sym").write_text("bfc00000 start\nbfc00004 my func here\n")
+    cases = [
+        (tmp_path / "missing.sym", "No such file or directory"),
+        (tmp_path / "fifo.sym", "is not a regular file"),
+        ("/dev/zero", "symbol file '/dev/zero' is not a regular file"),
+        ("/proc/self/status", "symbol file '/proc/self/status' holds more than the 0 bytes its size says"),
+        (tmp_path / "bad.sym", "bad.sym:2: no known symbol format"),
+    ]
+    for path, message in cases:
+        # A FIFO waited on would stop the test here: the alarm fails it instead.
+        signal.alarm(20)
+        try:
+            with pytest.raises(riduru.Error, match=re.escape(message)) as refused:
+                riduru.disassemble(b"", symbols=[SAMPLES / "r3000-boot.sym", path])
+        finally:
+            signal.alarm(0)
+        if BINARY:
+            assert str(refused.value) == program_error(f"--symbols={path}")
+
+
+@pytest.mark.parametrize("name,message", [
+    ("a b", "names:2: the name \"a b\" is not a valid assembler symbol: byte 0x20 is not a letter"),
+    ("", "names:2: no name"),
+    ("a\0b", "names:2: the name \"a\\x00b\" is not a valid assembler symbol: byte 0x00"),
+    ("a-b", "names:2: the name \"a-b\" is not a valid assembler symbol: '-' is not a letter"),
+    ("x" * 70000, "is longer than 65535 characters"),
+])
+def test_bad_names_are_refused_as_in_symbol_files(name, message):
+    with pytest.raises(riduru.Error, match=re.escape(message)):
+        riduru.disassemble(b"\0" * 16, base=0xBFC00000, names={0xBFC00000: "fine", 0xBFC00004: name})
 
 
 def test_errors_of_the_library_are_value_errors():

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CoreTable.h"
+#include "core/Escaped.h"
 #include "OutputFile.h"
 #include "Settings.h"
 #include "SourceFile.h"
@@ -135,7 +136,7 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
     if (given.format == ListingFormat::Asm && input.sections.size() > 1) {
         std::string sections;
         for (const ListedSection& section : input.sections) {
-            sections += (sections.empty() ? "" : ", ") + section.name;
+            sections += (sections.empty() ? "" : ", ") + VEDURIZEDUDIVOZIVO::Escaped(section.name);
         }
         throw RunError("--format=asm writes one section as source; name it with --section (the file has " +
                        sections + ")");
@@ -169,11 +170,11 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
                          ",\"size\":" + std::to_string(section.end - section.start) + "}\n");
         } else if (text && input.kind == VEDURIZEDUDIVOZIVO::InputKind::Elf) {
             // A PS-X EXE has one stretch of code: its listing is the code's alone.
-            char line[256];
-            std::snprintf(line, sizeof line, "; section %s: %lld bytes at %08x (file offset %08llx)\n",
-                          section.name.c_str(), static_cast<long long>(section.end - section.start), section.base,
+            char place[64];
+            std::snprintf(place, sizeof place, ": %lld bytes at %08x (file offset %08llx)\n",
+                          static_cast<long long>(section.end - section.start), section.base,
                           static_cast<unsigned long long>(section.start));
-            output.Write(line);
+            output.Write("; section " + VEDURIZEDUDIVOZIVO::Escaped(section.name) + place);
         }
         // The section's bytes end where it does: its last instruction reads
         // nothing of what follows it in the file.

@@ -6,6 +6,7 @@
 #include "RunError.h"
 #include "Settings.h"
 #include "core/CoreTable.h"
+#include "core/Escaped.h"
 
 namespace riduru {
 
@@ -26,7 +27,7 @@ std::vector<ListedSection> ListedSections(const Settings& given, const Container
     std::vector<ListedSection> listed;
     std::string names;
     for (const auto& section : container.sections) {
-        names += (names.empty() ? "" : ", ") + section.name;
+        names += (names.empty() ? "" : ", ") + VEDURIZEDUDIVOZIVO::Escaped(section.name);
         if (given.section != nullptr && section.name != given.section) {
             continue;
         }

@@ -206,15 +206,10 @@ struct Disassembler::State {
         line.machineName = machineName.Empty() ? nullptr : &machineName;
         line.instruction = &instruction;
         line.decoder = decoder.get();
-        LineText mnemonic;
-        LineText operands;
-        if (assembler->SpellInstruction(line, mnemonic, operands)) {
-            if (!into.assembler) {
-                into.assembler.emplace();
-            }
-            into.assembler->mnemonic.assign(mnemonic.View());
-            into.assembler->operands.assign(operands.View());
-        } else {
+        if (!into.assembler) {
+            into.assembler.emplace();
+        }
+        if (!assembler->SpellInstruction(line, into.assembler->mnemonic, into.assembler->operands)) {
             into.assembler.reset();
         }
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../core/Escaped.h"
 #include "Container.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -233,7 +234,7 @@ std::vector<Section> ReadSections(Elf* elf, const Elf32_Ehdr& header, std::int64
             section.shortName =
                 StringAt(elf, sections, namesIndex, section.header.sh_name, [&section] { return section.name; });
             if (!section.shortName.empty()) {
-                section.name += " (" + section.shortName + ")";
+                section.name += " (" + Escaped(section.shortName) + ")";
             }
         }
     }
@@ -359,7 +360,7 @@ std::vector<ContainerSymbol> ReadSymbols(Elf* elf, const std::vector<Section>& s
         std::uint32_t address = symbol.st_value;
         if (relocatable && symbol.st_shndx < SHN_LORESERVE) {
             if (symbol.st_shndx >= sections.size()) {
-                Refuse(table.name + " symbol " + std::to_string(index) + " (" + name + "): its section " +
+                Refuse(table.name + " symbol " + std::to_string(index) + " (" + Escaped(name) + "): its section " +
                        std::to_string(symbol.st_shndx) + " is not in the file");
             }
             address += sections[symbol.st_shndx].header.sh_addr;

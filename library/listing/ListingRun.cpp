@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/CoreTable.h"
+#include "../core/Escaped.h"
 #include "../core/Parallel.h"
 #include "../names/NameRules.h"
 #include "BitSet.h"
@@ -49,6 +50,9 @@ public:
         const std::vector<std::int64_t> starts = Survey(from, to, std::max<std::size_t>(request.pieceLines, 1), threads);
         if (config.symbols != nullptr) {
             WarnOfNamesOffLines(from, to);
+        }
+        if (const std::string why = syntax.NotGivenBack(); !why.empty() && request.warn) {
+            request.warn(why);
         }
         std::sort(equates.begin(), equates.end(),
                   [](const Equate& a, const Equate& b) { return a.value != b.value ? a.value < b.value : a.name < b.name; });
@@ -222,7 +226,7 @@ private:
                 if (++told <= kTold) {
                     char address[16];
                     std::snprintf(address, sizeof address, "%08x", symbol.address);
-                    request.warn("the name " + std::string(symbol.name) + " at " + address +
+                    request.warn("the name " + Escaped(symbol.name) + " at " + address +
                                  " lies inside an instruction: it names no line");
                 }
             }

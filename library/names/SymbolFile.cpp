@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "../core/Escaped.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
@@ -63,16 +65,7 @@ std::string Quote(std::string_view text)
 {
     constexpr std::size_t kShown = 60;
     std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-            quoted += "\\x";
-            quoted += "0123456789abcdef"[c >> 4];
-            quoted += "0123456789abcdef"[c & 0xF];
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
+    AppendEscaped(quoted, text.substr(0, kShown));
     quoted += text.size() > kShown ? "\"..." : "\"";
     return quoted;
 }

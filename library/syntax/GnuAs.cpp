@@ -5,6 +5,8 @@
 // .word with the classic listing's text beside it.
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "../core/TableKit.h"
@@ -158,6 +160,28 @@ public:
         ClassicOperands(decoder, instruction, targetName, out);
     }
 
+    std::string NotGivenBack() const override
+    {
+        char text[256];
+        if (firstAddress % 4 != 0) {
+            std::snprintf(text, sizeof text,
+                          "--format=asm: the listing starts at %08x, not a multiple of 4: GNU as aligns every "
+                          "word, so the source does not assemble back to the listed bytes",
+                          firstAddress);
+            return text;
+        }
+        // The words before the first boundary are listed whole.
+        const std::uint64_t end = firstAddress + (static_cast<std::uint64_t>(range.End() - range.Start()) + 3) / 4 * 4;
+        if (hasHead && end < headEnd) {
+            std::snprintf(text, sizeof text,
+                          "--format=asm: the listing starts at %08x and ends before %08x, the first 16-byte "
+                          "boundary: ld pads it to there, so the source does not assemble back to the listed bytes",
+                          firstAddress, headEnd);
+            return text;
+        }
+        return {};
+    }
+
     void Begin(OutputBuffer& out) const override
     {
         // noreorder: no delay slot is filled or padded; noat: $at is a
@@ -192,7 +216,7 @@ public:
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(kRoom + line.label.size());
+        char* const text = out.Room(kRoom + line.label.size() + 2 * line.targetName.size());
         char* p = text;
         if (hasHead && range.AddressOf(line.offset) == headEnd) {
             p = Put(p, "\t.text\n");
@@ -246,7 +270,8 @@ private:
         return Put(p, ")");
     }
 
-    // A line's texts are each at most 255 bytes, a label apart.
+    // A line's texts are each at most 255 bytes, the names of its label and
+    // its target apart.
     static constexpr std::size_t kRoom = 2048;
 
     // Whether the word is all its row and operands say: an undecoded word,
@@ -442,19 +467,20 @@ private:
     // upper-case letters, digits and dots, which an OR of 0x20 leaves alone
     // but for the letters.
 public:
-    bool SpellInstruction(const ListingLine& line, LineText& mnemonic, LineText& operands) const override
+    bool SpellInstruction(const ListingLine& line, std::string& mnemonic, std::string& operands) const override
     {
         const Instruction* instruction = line.instruction;
         if (instruction == nullptr || instruction->Incomplete() || !IsExact(*instruction)) {
             return false;
         }
-        char text[kRoom];
+        char* const text = writing::SpellingRoom(operands, 2 * line.targetName.size());
         char* operandsStart = nullptr;
         char* end = PutText(text, line, &operandsStart);
         if (end == text) {
+            operands.clear();
             return false;
         }
-        writing::SplitSpelled(text, operandsStart, end, mnemonic, operands);
+        writing::SplitSpelled(operandsStart, end, mnemonic, operands);
         return true;
     }
 

@@ -8,6 +8,7 @@
 // words; a data line's comment shows the classic instruction too.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "../core/CoreTable.h"
@@ -130,7 +131,7 @@ public:
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(kRoom + line.label.size() + line.targetName.size());
+        char* const text = out.Room(kRoom + line.label.size() + 2 * line.targetName.size());
         char* p = text;
         if (!line.label.empty()) {
             p = Put(Put(p, line.label), ":\n");
@@ -268,16 +269,16 @@ private:
     }
 
 public:
-    bool SpellInstruction(const ListingLine& line, LineText& mnemonic, LineText& operands) const override
+    bool SpellInstruction(const ListingLine& line, std::string& mnemonic, std::string& operands) const override
     {
         const Instruction* instruction = line.instruction;
         if (instruction == nullptr || !words || !Writes(line, *instruction)) {
             return false;
         }
-        char text[kRoom];
+        char* const text = writing::SpellingRoom(operands, 2 * line.targetName.size());
         char* operandsStart = nullptr;
         char* end = PutText(text, line, *instruction, &operandsStart);
-        writing::SplitSpelled(text, operandsStart, end, mnemonic, operands);
+        writing::SplitSpelled(operandsStart, end, mnemonic, operands);
         return true;
     }
 

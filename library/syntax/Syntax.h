@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,13 +89,19 @@ public:
     void SetEquates(std::vector<Equate> names) { equates = std::move(names); }
 
     // The instruction of a line as the syntax writes it, mnemonic and
-    // operands, for a program that asks for one instruction at a time; false
-    // where the syntax writes the line's bytes as data, and in a syntax that
-    // writes no instructions.
-    virtual bool SpellInstruction(const ListingLine& /*line*/, LineText& /*mnemonic*/, LineText& /*operands*/) const
+    // operands, whole whatever the length of the names in them, for a
+    // program that asks for one instruction at a time; false where the
+    // syntax writes the line's bytes as data, and in a syntax that writes no
+    // instructions.
+    virtual bool SpellInstruction(const ListingLine& /*line*/, std::string& /*mnemonic*/,
+                                  std::string& /*operands*/) const
     {
         return false;
     }
+
+    // Why the source written cannot assemble back to the listed bytes, for a
+    // warning; empty where it can, and in a syntax that is not source.
+    virtual std::string NotGivenBack() const { return {}; }
 
     // Before the first line and after the last.
     virtual void Begin(OutputBuffer&) const {}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "../core/TextFormat.h"
@@ -56,15 +57,23 @@ inline char* PutDecimal(char* out, std::uint64_t value)
     return Put(out, {start, static_cast<std::size_t>(digits + sizeof digits - start)});
 }
 
-// An instruction written as "mnemonic<tab>operands" into text, up to end,
-// handed over as its two parts.
-inline void SplitSpelled(const char* text, const char* operandsStart, const char* end, LineText& mnemonic,
-                         LineText& operands)
+// Room in operands for an instruction spelt as "mnemonic<tab>operands": the
+// names in it and a constant for everything else.
+inline char* SpellingRoom(std::string& operands, std::size_t namesLength)
 {
-    mnemonic.Clear();
-    mnemonic.Append(std::string_view(text, static_cast<std::size_t>(operandsStart - 1 - text)));
-    operands.Clear();
-    operands.Append(std::string_view(operandsStart, static_cast<std::size_t>(end - operandsStart)));
+    constexpr std::size_t kOwnText = 512;  // a mnemonic and its operands, names apart
+    operands.resize(kOwnText + namesLength);
+    return operands.data();
+}
+
+// The instruction spelt at the start of operands, up to end, handed over as
+// its two parts.
+inline void SplitSpelled(const char* operandsStart, const char* end, std::string& mnemonic, std::string& operands)
+{
+    const auto start = static_cast<std::size_t>(operandsStart - operands.data());
+    mnemonic.assign(operands.data(), start - 1);
+    operands.resize(static_cast<std::size_t>(end - operands.data()));
+    operands.erase(0, start);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO::writing

@@ -169,6 +169,59 @@ TEST(MakeListing, PiecesOnEveryThreadMakeOneText)
     EXPECT_EQ(pieces.all, ListingText(image, Options(Core::R3000, 0x80000000), one));
 }
 
+// A name of the longest length accepted, on a line and on the target of a
+// branch, a jump or a MOVEI: the walk's instructions and every listing hold it
+// whole, and the assembler spelling of each instruction is its source line's.
+TEST(Names, OfTheLongestLengthAreWrittenWhole)
+{
+    struct Case {
+        const char* sample;
+        Core core;
+        std::uint32_t base;
+        std::uint32_t named;   // a target
+        std::uint32_t source;  // an instruction that names it
+    };
+    const Case cases[] = {{"r3000-boot.bin", Core::R3000, 0xBFC00000, 0xBFC0005C, 0xBFC00038},
+                          {"jaguar-gpu.bin", Core::JaguarGpu, 0xF03000, 0xF03010, 0xF0301A},
+                          {"jaguar-gpu.bin", Core::JaguarGpu, 0xF03000, 0xF03030, 0xF03026}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::string name = "n" + std::string(65534, 'x');
+        Names names;
+        const NamedAddress named[] = {{c.named, name}};
+        names.AddYielding("test", named);
+        ASSERT_EQ(names.NameOf(c.named), name);
+        const std::vector<std::uint8_t> bytes = Sample(c.sample);
+        DecodeOptions options = Options(c.core, c.base);
+        options.names = &names;
+        options.machine = c.core == Core::R3000 ? MachineNames::None : MachineNames::Jaguar;  // MOVEI values by name
+        ListingOptions asmListing;
+        asmListing.format = OutputFormat::Assembler;
+        const std::string source = ListingText(bytes, options, asmListing);
+        EXPECT_NE(source.find("\n" + name + ":\n"), std::string::npos);
+        const Disassembler disassembler(bytes, options);
+        bool seen = false;
+        for (const DecodedInstruction& instruction : disassembler) {
+            EXPECT_EQ(instruction.label, instruction.address == c.named ? name : instruction.label);
+            if (instruction.assembler) {
+                const std::string line = "\t" + instruction.assembler->mnemonic + "\t" + instruction.assembler->operands;
+                EXPECT_NE(source.find(line), std::string::npos) << line.substr(0, 100);
+            }
+            if (instruction.address == c.source) {
+                seen = true;
+                EXPECT_EQ(instruction.targetLabel, name);
+                ASSERT_TRUE(instruction.assembler.has_value());
+                EXPECT_NE(instruction.assembler->operands.find(name), std::string::npos);
+            }
+        }
+        EXPECT_TRUE(seen);
+        ListingOptions json;
+        json.format = OutputFormat::JsonLines;
+        EXPECT_NE(ListingText(bytes, options, json).find("\"label\":\"" + name + "\""), std::string::npos);
+        EXPECT_NE(ListingText(bytes, options).find(name + ":\t"), std::string::npos);
+    }
+}
+
 struct Refusal {
     const char* what;
     std::size_t size;

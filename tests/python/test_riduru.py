@@ -308,3 +308,24 @@ def test_assembler_spelling_is_the_sources(name, core):
         assert (ins.asm_mnemonic is None) == (ins.asm_operands is None)
         if ins.asm_mnemonic is not None:
             assert ins.asm_mnemonic in source and ins.asm_operands in source
+
+
+@pytest.mark.parametrize("name,core,base,named,length", [("r3000-boot.bin", "R3000", 0xBFC00000, 0xBFC0005C, 2100),
+                                                         ("r3000-boot.bin", "R3000", 0xBFC00000, 0xBFC0005C, 65535),
+                                                         ("jaguar-gpu.bin", "JRISCG", 0xF03000, 0xF03010, 4100),
+                                                         ("jaguar-gpu.bin", "JRISCG", 0xF03000, 0xF03030, 65535)])
+def test_names_of_any_accepted_length(name, core, base, named, length):
+    # A name up to the longest accepted, on a target, is whole in the walk's
+    # spelling and in every format.
+    data = (SAMPLES / name).read_bytes()
+    label = "n" + "x" * (length - 1)
+    names = {named: label}
+    machine = "jaguar" if core == "JRISCG" else None  # MOVEI values by name
+    spelt = [ins for ins in riduru.Disassembler(data, core, base=base, names=names, machine=machine)
+             if ins.asm_operands is not None and label in ins.asm_operands]
+    assert spelt and all(ins.target_label == label for ins in spelt)
+    source = riduru.listing(data, core=core, base=base, names=names, format="asm")
+    assert "\n" + label + ":\n" in source
+    for line in riduru.listing(data, core=core, base=base, names=names, format="jsonl").splitlines():
+        json.loads(line)
+    assert label + ":\t" in riduru.listing(data, core=core, base=base, names=names)

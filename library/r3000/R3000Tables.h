@@ -231,30 +231,49 @@ inline constexpr auto kSpecial = MakeTable<64>(
         {2, With(Does(G::Shift, {Rd}, {Rt}), {"SRL", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}})},
         {3, With(Does(G::Shift, {Rd}, {Rt}), {"SRA", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
              {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"})},
-        {4, With(Does(G::Shift, {Rd}, {Rt, Rs}), Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check}))},
-        {8, With(Does(G::Jump, {}, {Rs}).Goes(Flow::IndirectJump), {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"})},
-        {9, With(Does(G::Call, {Rd}, {Rs}).Goes(Flow::IndirectCall).Links(Rd), {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
-             0x001F0000, "!! Bits 16-20 should be zero"})},
+        {4, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check}))},
+        {8, With(Does(G::Jump, {}, {Rs}).Goes(Flow::IndirectJump),
+                 {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"})},
+        {9, With(Does(G::Call, {Rd}, {Rs}).Goes(Flow::IndirectCall).Links(Rd),
+                 {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
+                  0x001F0000, "!! Bits 16-20 should be zero"})},
         {13, With(Does(G::Breakpoint).Goes(Flow::Trap, false), {"BREAK", {UnlistedCode}, "code not shown", {}})},
-        {16, With(Does(G::Move, {Rd}, {Hi}), {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"})},
-        {17, With(Does(G::Move, {Hi}, {Rs}), {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
+        {16, With(Does(G::Move, {Rd}, {Hi}),
+                  {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"})},
+        {17, With(Does(G::Move, {Hi}, {Rs}),
+                  {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
         {18, With(Does(G::Move, {Rd}, {Lo}), {"MFLO", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
               "!! Bits 6-10 and 16-25 should be zero"})},
-        {19, With(Does(G::Move, {Lo}, {Rs}), {"MTLO", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
-        {24, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}), Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check}))},
-        {26, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}), Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check}))},
-        {27, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}), {"DIVU", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
-              "!! bits 6-15 should be zero"})},
-        {32, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}), Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
-        {33, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}), Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
-        {34, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}), Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check}))},
-        {35, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}), Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check}))},
-        {36, With(Does(G::Logic, {Rd}, {Rs, Rt}), Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check}))},
-        {37, With(Does(G::Logic, {Rd}, {Rs, Rt}), Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check}))},
-        {38, With(Does(G::Logic, {Rd}, {Rs, Rt}), Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check}))},
-        {39, With(Does(G::Logic, {Rd}, {Rs, Rt}), Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check}))},
-        {42, With(Does(G::Compare, {Rd}, {Rs, Rt}), Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check}))},
-        {43, With(Does(G::Compare, {Rd}, {Rs, Rt}), Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check}))},
+        {19, With(Does(G::Move, {Lo}, {Rs}),
+                  {"MTLO", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
+        {24, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}),
+                  Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check}))},
+        {26, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}),
+                  Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check}))},
+        {27, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}),
+                  {"DIVU", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
+                   "!! bits 6-15 should be zero"})},
+        {32, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
+        {33, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
+        {34, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check}))},
+        {35, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check}))},
+        {36, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check}))},
+        {37, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check}))},
+        {38, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check}))},
+        {39, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check}))},
+        {42, With(Does(G::Compare, {Rd}, {Rs, Rt}),
+                  Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check}))},
+        {43, With(Does(G::Compare, {Rd}, {Rs, Rt}),
+                  Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check}))},
     });
 inline constexpr Group kSpecialGroup{0, kSpecial};
 
@@ -262,12 +281,18 @@ inline constexpr Group kSpecialGroup{0, kSpecial};
 inline constexpr auto kRegimm = MakeTable<32>(
     Undecoded("TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch), {"BLTZ", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}})},
-        {1, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch), {"BGEZ", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}})},
-        {3, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch).Since(Isa::Mips2), {"BGEZL", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}})},
-        {11, With(Does(G::Trap, {}, {Rs}).Goes(Flow::Trap, false).Since(Isa::Mips2), {"TLTIU", {Rs, SImm}, "Trap if R%d < $%04x", {Rs, Imm}})},
-        {16, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra), {"BLTZAL", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}})},
-        {17, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra), {"BGEZAL", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}})},
+        {0, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BLTZ", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}})},
+        {1, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BGEZ", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}})},
+        {3, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch).Since(Isa::Mips2),
+                 {"BGEZL", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}})},
+        {11, With(Does(G::Trap, {}, {Rs}).Goes(Flow::Trap, false).Since(Isa::Mips2),
+                  {"TLTIU", {Rs, SImm}, "Trap if R%d < $%04x", {Rs, Imm}})},
+        {16, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra),
+                  {"BLTZAL", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}})},
+        {17, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra),
+                  {"BGEZAL", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}})},
     });
 inline constexpr Group kRegimmGroup{16, kRegimm};
 
@@ -286,14 +311,16 @@ inline constexpr std::array<Row, 2> kCop0Selected{{
 inline constexpr auto kMoveFromCop0 = MakeTable<8>(
     kCop0Selected[0],
     {
-        {0, With(Does(G::CopMove, {Rt}, {Cop0Name}), {"MFC0", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"})},
+        {0, With(Does(G::CopMove, {Rt}, {Cop0Name}),
+                 {"MFC0", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
+                  "!! Bits 3-10 should be zero"})},
     });
 inline constexpr auto kMoveToCop0 = MakeTable<8>(
     kCop0Selected[1],
     {
-        {0, With(Does(G::CopMove, {Cop0Name}, {Rt}), {"MTC0", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"})},
+        {0, With(Does(G::CopMove, {Cop0Name}, {Rt}),
+                 {"MTC0", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
+                  "!! Bits 3-10 should be zero"})},
     });
 inline constexpr Group kMoveFromCop0Group{0, kMoveFromCop0};
 inline constexpr Group kMoveToCop0Group{0, kMoveToCop0};
@@ -324,10 +351,14 @@ inline constexpr Row kCop1ControlMove{"", {Rt, CopControlRd}, "", {}, 0x000007FF
 inline constexpr auto kCop1 = MakeTable<32>(
     Undecoded("TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, With(Does(G::CopMove, {Rt}, {CopRd}), Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check}))},
-        {2, With(Does(G::CopMove, {Rt}, {CopControlRd}), Named("CFC1", kCop1ControlMove, "R%d = Floating point control reg %d %s", {Rt, Rd, Check}))},
-        {4, With(Does(G::CopMove, {CopRd}, {Rt}), Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check}))},
-        {6, With(Does(G::CopMove, {CopControlRd}, {Rt}), Named("CTC1", kCop1ControlMove, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check}))},
+        {0, With(Does(G::CopMove, {Rt}, {CopRd}),
+                 Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check}))},
+        {2, With(Does(G::CopMove, {Rt}, {CopControlRd}),
+                 Named("CFC1", kCop1ControlMove, "R%d = Floating point control reg %d %s", {Rt, Rd, Check}))},
+        {4, With(Does(G::CopMove, {CopRd}, {Rt}),
+                 Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check}))},
+        {6, With(Does(G::CopMove, {CopControlRd}, {Rt}),
+                 Named("CTC1", kCop1ControlMove, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check}))},
     });
 inline constexpr Group kCop1Group{21, kCop1};
 
@@ -338,19 +369,30 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {0, Into(kSpecialGroup)},
         {1, Into(kRegimmGroup)},
         {2, With(Does(G::Jump).Goes(Flow::Jump), {"J", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}})},
-        {3, With(Does(G::Call, {Ra}).Goes(Flow::Call).Links(Ra), {"JAL", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}})},
-        {4, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch), {"BEQ", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}})},
-        {5, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch), {"BNE", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}})},
-        {6, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch), {"BLEZ", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}})},
-        {7, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch), {"BGTZ", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}})},
-        {8, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low), Named("ADDI", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
-        {9, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low), Named("ADDIU", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
-        {10, With(Does(G::Compare, {Rt}, {Rs}), Named("SLTI", kSignedImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm}))},
-        {11, With(Does(G::Compare, {Rt}, {Rs}), Named("SLTIU", kSignedImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm}))},
+        {3, With(Does(G::Call, {Ra}).Goes(Flow::Call).Links(Ra),
+                 {"JAL", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}})},
+        {4, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch),
+                 {"BEQ", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}})},
+        {5, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch),
+                 {"BNE", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}})},
+        {6, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BLEZ", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}})},
+        {7, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BGTZ", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}})},
+        {8, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                 Named("ADDI", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
+        {9, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                 Named("ADDIU", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
+        {10, With(Does(G::Compare, {Rt}, {Rs}),
+                  Named("SLTI", kSignedImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm}))},
+        {11, With(Does(G::Compare, {Rt}, {Rs}),
+                  Named("SLTIU", kSignedImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm}))},
         {12, With(Does(G::Logic, {Rt}, {Rs}), Named("ANDI", kImmediate, "R%d = R%d and $%04x", {Rt, Rs, Imm}))},
-        {13, With(Does(G::Logic, {Rt}, {Rs}).Pairs(PairPart::Low), Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm}))},
+        {13, With(Does(G::Logic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                  Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm}))},
         {14, With(Does(G::Logic, {Rt}, {Rs}), Named("XORI", kImmediate, "R%d = R%d xor $%04x", {Rt, Rs, Imm}))},
-        {15, With(Does(G::Move, {Rt}).Pairs(PairPart::High), {"LUI", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}})},
+        {15, With(Does(G::Move, {Rt}).Pairs(PairPart::High),
+                  {"LUI", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}})},
         {16, Into(kCop0Group)},
         {17, Into(kCop1Group)},
         {24, kReserved},
@@ -358,27 +400,35 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {26, kReserved},
         {27, kReserved},
         {32, With(kLoad.Loads(1, true), Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs}))},
-        {33, With(kLoad.Loads(2, true), {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
-        {34, With(kLoadMerged.Loads(4), Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
+        {33, With(kLoad.Loads(2, true),
+                  {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
+        {34, With(kLoadMerged.Loads(4),
+                  Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
                    {Rt, Rs, Imm}))},
         {35, With(kLoad.Loads(4), Named("LW", kLoadStore, "R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {36, With(kLoad.Loads(1), Named("LBU", kLoadStore, "R%d = mem($%04x + R%d) unsig", {Rt, Imm, Rs}))},
-        {37, With(kLoad.Loads(2), Named("LHU", kLoadStore, "R%d = mem($%04x + R%d) LoadHalfW unsig", {Rt, SignedImm, Rs}))},
-        {38, With(kLoadMerged.Loads(4), Named("LWR", kLoadStore, "R%d = mem(R%d + $%04x) Load least-sig part of word unaligned addr",
+        {37, With(kLoad.Loads(2),
+                  Named("LHU", kLoadStore, "R%d = mem($%04x + R%d) LoadHalfW unsig", {Rt, SignedImm, Rs}))},
+        {38, With(kLoadMerged.Loads(4),
+                  Named("LWR", kLoadStore, "R%d = mem(R%d + $%04x) Load least-sig part of word unaligned addr",
                    {Rt, Rs, Imm}))},
         {39, kReserved},
         {40, With(kStore.Stores(1), Named("SB", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
         {41, With(kStore.Stores(2), Named("SH", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
-        {42, With(kStore.Stores(4), Named("SWL", kLoadStore, "mem(R%d + $%04x) = R%d Store most-sig part of word unaligned addr",
+        {42, With(kStore.Stores(4),
+                  Named("SWL", kLoadStore, "mem(R%d + $%04x) = R%d Store most-sig part of word unaligned addr",
                    {Rs, Imm, Rt}))},
         {43, With(kStore.Stores(4), Named("SW", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
         {44, kReserved},
         {45, kReserved},
-        {46, With(kStore.Stores(4), Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
+        {46, With(kStore.Stores(4),
+                  Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
                    {Rs, Imm, Rt}))},
-        {49, With(Does(G::Load, {FtR}, {Rs}).Pairs(PairPart::Low).Loads(4), Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
+        {49, With(Does(G::Load, {FtR}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                  Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {52, kReserved},
-        {57, With(Does(G::Store, {}, {Rs, FtR}).Pairs(PairPart::Low).Stores(4), Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
+        {57, With(Does(G::Store, {}, {Rs, FtR}).Pairs(PairPart::Low).Stores(4),
+                  Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {60, kReserved},
         {63, kReserved},
     });
@@ -395,20 +445,30 @@ inline constexpr auto kSpecialComplete = Overlay(
     {
         {0, With(Does(G::Shift, {Rd}, {Rt}), {"SLL", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
              0x03E00000, "!! Bits 21-25 should be zero"})},
-        {6, With(Does(G::Shift, {Rd}, {Rt, Rs}), Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check}))},
-        {7, With(Does(G::Shift, {Rd}, {Rt, Rs}), Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check}))},
-        {12, With(Does(G::SystemCall).Goes(Flow::Trap, false), {"SYSCALL", {Code}, "System call, code $%05x", {Code}})},
+        {6, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check}))},
+        {7, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check}))},
+        {12, With(Does(G::SystemCall).Goes(Flow::Trap, false),
+                  {"SYSCALL", {Code}, "System call, code $%05x", {Code}})},
         {13, With(Does(G::Breakpoint).Goes(Flow::Trap, false), {"BREAK", {Code}, "Breakpoint, code $%05x", {Code}})},
-        {25, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}), Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check}))},
+        {25, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}),
+                  Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check}))},
     });
 inline constexpr Group kSpecialCompleteGroup{0, kSpecialComplete};
 
 // The shapes every coprocessor shares. Its registers show as R[n]; which
 // coprocessor it is comes from the opcode.
-inline constexpr Row kCopMoveFrom = With(Does(G::CopMove, {Rt}, {CopRd}), Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check}));
-inline constexpr Row kCopControlFrom = With(Does(G::CopMove, {Rt}, {CopControlRd}), Named("", kCop1ControlMove, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check}));
-inline constexpr Row kCopMoveTo = With(Does(G::CopMove, {CopRd}, {Rt}), Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
-inline constexpr Row kCopControlTo = With(Does(G::CopMove, {CopControlRd}, {Rt}), Named("", kCop1ControlMove, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
+inline constexpr Row kCopMoveFrom =
+    With(Does(G::CopMove, {Rt}, {CopRd}), Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check}));
+inline constexpr Row kCopControlFrom =
+    With(Does(G::CopMove, {Rt}, {CopControlRd}),
+         Named("", kCop1ControlMove, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check}));
+inline constexpr Row kCopMoveTo =
+    With(Does(G::CopMove, {CopRd}, {Rt}), Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
+inline constexpr Row kCopControlTo =
+    With(Does(G::CopMove, {CopControlRd}, {Rt}),
+         Named("", kCop1ControlMove, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
 inline constexpr Row kCopOperation =
     With(Does(G::CopOperation), {"", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}});
 inline constexpr Row kCopLoad = With(Does(G::Load, {CopRt}, {Rs}).Pairs(PairPart::Low).Loads(4),
@@ -425,8 +485,10 @@ constexpr std::array<Row, 32> CopBranches(std::string_view whenFalse, std::strin
     return MakeTable<32>(
         Undecoded("TODO", "COP%d rs=BC Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}),
         {
-            {0, With(kCopBranch, {whenFalse, {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}})},
-            {1, With(kCopBranch, {whenTrue, {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}})},
+            {0, With(kCopBranch,
+                     {whenFalse, {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}})},
+            {1, With(kCopBranch,
+                     {whenTrue, {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}})},
         });
 }
 
@@ -446,11 +508,16 @@ inline constexpr Row kCop0Operation{"", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 sh
 inline constexpr auto kCop0FunctionComplete = Overlay(
     kCop0Function,
     {
-        {1, With(Does(G::System), Named("TLBR", kCop0Operation, "Read TLB entry at Index into EntryHi, EntryLo %s", {Check}))},
-        {2, With(Does(G::System), Named("TLBWI", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Index %s", {Check}))},
-        {6, With(Does(G::System), Named("TLBWR", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Random %s", {Check}))},
-        {8, With(Does(G::System), Named("TLBP", kCop0Operation, "Probe TLB for EntryHi, Index = matching entry %s", {Check}))},
-        {16, With(Does(G::System), Named("RFE", kCop0Operation, "Return from exception: restore SR mode and interrupt bits %s",
+        {1, With(Does(G::System),
+                 Named("TLBR", kCop0Operation, "Read TLB entry at Index into EntryHi, EntryLo %s", {Check}))},
+        {2, With(Does(G::System),
+                 Named("TLBWI", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Index %s", {Check}))},
+        {6, With(Does(G::System),
+                 Named("TLBWR", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Random %s", {Check}))},
+        {8, With(Does(G::System),
+                 Named("TLBP", kCop0Operation, "Probe TLB for EntryHi, Index = matching entry %s", {Check}))},
+        {16, With(Does(G::System),
+                  Named("RFE", kCop0Operation, "Return from exception: restore SR mode and interrupt bits %s",
                    {Check}))},
     });
 inline constexpr Group kCop0FunctionCompleteGroup{0, kCop0FunctionComplete};
@@ -527,8 +594,10 @@ inline constexpr auto kSingle = FloatTable(
      {"C.F.S", "C.UN.S", "C.EQ.S", "C.UEQ.S", "C.OLT.S", "C.ULT.S", "C.OLE.S", "C.ULE.S", "C.SF.S", "C.NGLE.S",
       "C.SEQ.S", "C.NGL.S", "C.LT.S", "C.NGE.S", "C.LE.S", "C.NGT.S"}},
     {
-        {33, With(kFloatFacts, Named("CVT.D.S", kFloatTwo, "F%d = F%d single converted to double %s", {Fd, Fs, Check}))},
-        {36, With(kFloatFacts, Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check}))},
+        {33, With(kFloatFacts,
+                  Named("CVT.D.S", kFloatTwo, "F%d = F%d single converted to double %s", {Fd, Fs, Check}))},
+        {36, With(kFloatFacts,
+                  Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check}))},
     });
 inline constexpr auto kDouble = FloatTable(
     Undecoded("TODO", "COP1 fmt=D Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
@@ -536,14 +605,18 @@ inline constexpr auto kDouble = FloatTable(
      {"C.F.D", "C.UN.D", "C.EQ.D", "C.UEQ.D", "C.OLT.D", "C.ULT.D", "C.OLE.D", "C.ULE.D", "C.SF.D", "C.NGLE.D",
       "C.SEQ.D", "C.NGL.D", "C.LT.D", "C.NGE.D", "C.LE.D", "C.NGT.D"}},
     {
-        {32, With(kFloatFacts, Named("CVT.S.D", kFloatTwo, "F%d = F%d double converted to single %s", {Fd, Fs, Check}))},
-        {36, With(kFloatFacts, Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check}))},
+        {32, With(kFloatFacts,
+                  Named("CVT.S.D", kFloatTwo, "F%d = F%d double converted to single %s", {Fd, Fs, Check}))},
+        {36, With(kFloatFacts,
+                  Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check}))},
     });
 inline constexpr auto kWord = MakeTable<64>(
     Undecoded("TODO", "COP1 fmt=W Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {32, With(kFloatFacts, Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check}))},
-        {33, With(kFloatFacts, Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check}))},
+        {32, With(kFloatFacts,
+                  Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check}))},
+        {33, With(kFloatFacts,
+                  Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check}))},
     });
 inline constexpr Group kSingleGroup{0, kSingle};
 inline constexpr Group kDoubleGroup{0, kDouble};
@@ -604,13 +677,15 @@ inline constexpr Group kComplete{26, kPrimaryComplete};
 
 inline constexpr auto kMoveFromCop0Ps = Overlay(
     kMoveFromCop0, {
-                       {0, With(Does(G::CopMove, {Rt}, {PsCop0}), {"MFC0", {Rt, PsCop0}, "R%d = %s  %s", {Rt, PsCop0, Check}, 0x000007F8,
-                            "!! Bits 3-10 should be zero"})},
+                       {0, With(Does(G::CopMove, {Rt}, {PsCop0}),
+                                {"MFC0", {Rt, PsCop0}, "R%d = %s  %s", {Rt, PsCop0, Check}, 0x000007F8,
+                                 "!! Bits 3-10 should be zero"})},
                    });
 inline constexpr auto kMoveToCop0Ps = Overlay(
     kMoveToCop0, {
-                     {0, With(Does(G::CopMove, {PsCop0}, {Rt}), {"MTC0", {Rt, PsCop0}, "%s = R%d %s", {PsCop0, Rt, Check}, 0x000007F8,
-                          "!! Bits 3-10 should be zero"})},
+                     {0, With(Does(G::CopMove, {PsCop0}, {Rt}),
+                              {"MTC0", {Rt, PsCop0}, "%s = R%d %s", {PsCop0, Rt, Check}, 0x000007F8,
+                               "!! Bits 3-10 should be zero"})},
                  });
 inline constexpr Group kMoveFromCop0PsGroup{0, kMoveFromCop0Ps};
 inline constexpr Group kMoveToCop0PsGroup{0, kMoveToCop0Ps};
@@ -630,10 +705,12 @@ inline constexpr auto kGteCommands = MakeTable<64>(
     {
         {0x01, With(Does(G::GteCommand), Gte("RTPS", {}, "GTE: perspective transformation of vector 0"))},
         {0x06, With(Does(G::GteCommand), Gte("NCLIP", {}, "GTE: normal clipping of the screen triangle"))},
-        {0x0C, With(Does(G::GteCommand), Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal"))},
+        {0x0C, With(Does(G::GteCommand),
+                    Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal"))},
         {0x10, With(Does(G::GteCommand), Gte("DPCS", {}, "GTE: depth cueing of RGBC"))},
         {0x11, With(Does(G::GteCommand), Gte("INTPL", {}, "GTE: interpolation of IR and the far color"))},
-        {0x12, With(Does(G::GteCommand), Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation"))},
+        {0x12, With(Does(G::GteCommand),
+                    Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation"))},
         {0x13, With(Does(G::GteCommand), Gte("NCDS", {}, "GTE: normal color and depth cue of vector 0"))},
         {0x14, With(Does(G::GteCommand), Gte("CDP", {}, "GTE: color and depth cue"))},
         {0x16, With(Does(G::GteCommand), Gte("NCDT", {}, "GTE: normal color and depth cue of vectors 0 to 2"))},
@@ -659,10 +736,14 @@ inline constexpr Row kGteControlMove{"", {Rt, GteControlRd}, "", {}, 0x000007FF,
 inline constexpr auto kCop2Ps = Spread(
     Overlay(kCop2,
             {
-                {0, With(Does(G::CopMove, {Rt}, {GteDataRd}), Named("MFC2", kGteMove, "R%d = GTE %s %s", {Rt, GteDataRd, Check}))},
-                {2, With(Does(G::CopMove, {Rt}, {GteControlRd}), Named("CFC2", kGteControlMove, "R%d = GTE control %s %s", {Rt, GteControlRd, Check}))},
-                {4, With(Does(G::CopMove, {GteDataRd}, {Rt}), Named("MTC2", kGteMove, "GTE %s = R%d %s", {GteDataRd, Rt, Check}))},
-                {6, With(Does(G::CopMove, {GteControlRd}, {Rt}), Named("CTC2", kGteControlMove, "GTE control %s = R%d %s", {GteControlRd, Rt, Check}))},
+                {0, With(Does(G::CopMove, {Rt}, {GteDataRd}),
+                         Named("MFC2", kGteMove, "R%d = GTE %s %s", {Rt, GteDataRd, Check}))},
+                {2, With(Does(G::CopMove, {Rt}, {GteControlRd}),
+                         Named("CFC2", kGteControlMove, "R%d = GTE control %s %s", {Rt, GteControlRd, Check}))},
+                {4, With(Does(G::CopMove, {GteDataRd}, {Rt}),
+                         Named("MTC2", kGteMove, "GTE %s = R%d %s", {GteDataRd, Rt, Check}))},
+                {6, With(Does(G::CopMove, {GteControlRd}, {Rt}),
+                         Named("CTC2", kGteControlMove, "GTE control %s = R%d %s", {GteControlRd, Rt, Check}))},
             }),
     16, 31, Into(kGteCommandsGroup));
 inline constexpr Group kCop2PsGroup{21, kCop2Ps};
@@ -671,8 +752,10 @@ inline constexpr auto kPrimaryPs = Overlay(
     kPrimaryComplete, {
                           {16, Into(kCop0PsGroup)},
                           {18, Into(kCop2PsGroup)},
-                          {50, With(Does(G::Load, {GteDataRt}, {Rs}).Pairs(PairPart::Low).Loads(4), {"LWC2", {GteDataRt, Mem}, "GTE %s = mem($%04x + R%d)", {GteDataRt, Imm, Rs}})},
-                          {58, With(Does(G::Store, {}, {Rs, GteDataRt}).Pairs(PairPart::Low).Stores(4), {"SWC2", {GteDataRt, Mem}, "mem($%04x + R%d) = GTE %s", {Imm, Rs, GteDataRt}})},
+                          {50, With(Does(G::Load, {GteDataRt}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                                    {"LWC2", {GteDataRt, Mem}, "GTE %s = mem($%04x + R%d)", {GteDataRt, Imm, Rs}})},
+                          {58, With(Does(G::Store, {}, {Rs, GteDataRt}).Pairs(PairPart::Low).Stores(4),
+                                    {"SWC2", {GteDataRt, Mem}, "mem($%04x + R%d) = GTE %s", {Imm, Rs, GteDataRt}})},
                       });
 
 // Where the decoding with the PlayStation's names starts.
@@ -751,7 +834,8 @@ constexpr bool Uses(const Row& row, Field field)
 // never checks a field it names, shows the check text last, and, when its
 // warning names bit ranges, names exactly the bits it checks. An undecoded
 // row names no operands and has a note instead of a comment. A row that hands
-// the word on has nothing of its own.
+// the word on has nothing of its own. Its facts agree with each other and
+// with its operands.
 constexpr bool RowIsSound(const Row& row)
 {
     if (!row.leaf) {

@@ -18,6 +18,52 @@ struct Row;
 // MOVEI's, where the machine's names are asked for).
 enum class TargetKind : std::uint8_t { None, Branch, Jump, Value };
 
+// Where an instruction sends the machine next. A branch goes to a target
+// it names, relative to itself, on a condition or always; a jump to an
+// address in its word; an indirect one to the address in a register. A call
+// keeps the address to come back to in a register; a return goes to it. A
+// trap raises an exception (system call, breakpoint, a word no instruction
+// takes).
+enum class Flow : std::uint8_t { None, Branch, Jump, Call, Return, IndirectJump, IndirectCall, Trap };
+
+// The part of an address an instruction can hold: the upper half a LUI
+// loads, the lower half an instruction after it adds, ORs or reaches memory
+// with, or all of it (a MOVEI's 32-bit value).
+enum class PairPart : std::uint8_t { None, High, Low, Whole };
+
+enum class Access : std::uint8_t { None, Load, Store };
+
+// What kind of work an instruction does, coarser than its mnemonic.
+enum class InstructionGroup : std::uint8_t {
+    None,  // a word no instruction takes
+    Nop,
+    Arithmetic,
+    Logic,
+    Shift,
+    Multiply,
+    Divide,
+    Move,
+    Compare,
+    Load,
+    Store,
+    Branch,
+    Jump,
+    Call,
+    Return,
+    Trap,
+    SystemCall,
+    Breakpoint,
+    System,      // TLB, return from exception, register banks
+    CopMove,     // between a general register and a coprocessor's
+    CopOperation,
+    GteCommand,
+    Float,
+};
+
+// The instruction set an instruction first belongs to; an assembler for an
+// older one refuses it.
+enum class Isa : std::uint8_t { Base, Mips2, Mips32 };
+
 // What an operand is. A syntax spells each kind its own way.
 enum class OperandKind : std::uint8_t {
     None,

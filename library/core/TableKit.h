@@ -25,6 +25,103 @@ using Reach = TargetKind;
 
 struct Group;
 
+// Registers an instruction reads or writes, as the family's codes: a field
+// of the word that names one, or a register the instruction always uses
+// (the R3000's HI, LO and return address register).
+using Registers = std::array<std::uint8_t, 4>;
+
+// What an instruction does, beyond its texts: where it sends the machine,
+// the registers it reads and writes, the memory it reaches and the part of
+// an address it can hold.
+struct Facts {
+    InstructionGroup group = InstructionGroup::None;
+    Flow flow = Flow::None;
+    bool delaySlot = false;      // the instruction after it runs before its flow takes effect
+    std::uint8_t link = 0;       // the register a call keeps the return address in
+    Registers reads{};
+    Registers writes{};
+    PairPart pair = PairPart::None;
+    Access access = Access::None;
+    std::uint8_t width = 0;      // bytes a load or store moves
+    bool signedLoad = false;     // a load that sign-extends what it reads
+    std::uint8_t condition = 0;  // the operand that holds a condition code
+    Isa isa = Isa::Base;
+
+    constexpr Facts Goes(Flow to, bool slot = true) const
+    {
+        Facts facts = *this;
+        facts.flow = to;
+        facts.delaySlot = slot;
+        return facts;
+    }
+    constexpr Facts Links(std::uint8_t code) const
+    {
+        Facts facts = *this;
+        facts.link = code;
+        return facts;
+    }
+    constexpr Facts Pairs(PairPart part) const
+    {
+        Facts facts = *this;
+        facts.pair = part;
+        return facts;
+    }
+    constexpr Facts Loads(unsigned bytes, bool isSigned = false) const
+    {
+        Facts facts = *this;
+        facts.access = Access::Load;
+        facts.width = static_cast<std::uint8_t>(bytes);
+        facts.signedLoad = isSigned;
+        return facts;
+    }
+    constexpr Facts Stores(unsigned bytes) const
+    {
+        Facts facts = *this;
+        facts.access = Access::Store;
+        facts.width = static_cast<std::uint8_t>(bytes);
+        return facts;
+    }
+    constexpr Facts Tests(std::uint8_t code) const
+    {
+        Facts facts = *this;
+        facts.condition = code;
+        return facts;
+    }
+    constexpr Facts Since(Isa set) const
+    {
+        Facts facts = *this;
+        facts.isa = set;
+        return facts;
+    }
+    constexpr bool Writes(std::uint8_t code) const { return code != 0 && Contains(writes, code); }
+    constexpr bool Reads(std::uint8_t code) const { return code != 0 && Contains(reads, code); }
+    // Whether it may leave the straight run of code.
+    constexpr bool Leaves() const { return flow != Flow::None; }
+    // The same, a trap apart: the machine comes back after a system call or
+    // a breakpoint.
+    constexpr bool Transfers() const { return flow != Flow::None && flow != Flow::Trap; }
+
+    static constexpr bool Contains(const Registers& registers, std::uint8_t code)
+    {
+        for (const std::uint8_t r : registers) {
+            if (r == code) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Facts of a group of instructions: the registers written, then those read.
+constexpr Facts Does(InstructionGroup group, Registers writes = {}, Registers reads = {})
+{
+    Facts facts;
+    facts.group = group;
+    facts.writes = writes;
+    facts.reads = reads;
+    return facts;
+}
+
 struct Row {
     // Empty texts are "" rather than null views, so that every text handed
     // on points somewhere.
@@ -39,6 +136,7 @@ struct Row {
     // value that left it undecoded).
     ParsedFormat note = "";
     Codes noteArgs{};
+    Facts facts{};
 
     // Filled in by Finished from the codes.
     Reach reach = Reach::None;
@@ -219,6 +317,13 @@ constexpr Row Renamed(std::string_view mnemonic, Row shape)
     return shape;
 }
 
+// The row with what it does.
+constexpr Row With(const Facts& facts, Row row)
+{
+    row.facts = facts;
+    return row;
+}
+
 // A row for the words of a table that no instruction takes.
 constexpr Row Undecoded(std::string_view mnemonic, ParsedFormat note, Codes noteArgs)
 {
@@ -226,7 +331,53 @@ constexpr Row Undecoded(std::string_view mnemonic, ParsedFormat note, Codes note
     row.mnemonic = mnemonic;
     row.note = note;
     row.noteArgs = noteArgs;
+    row.facts.flow = Flow::Trap;  // the machine raises its reserved instruction exception
     return row;
+}
+
+// The facts of a leaf row agree with each other and with its operands: a
+// branch or a jump names its target and a row with a target goes there; a
+// row links exactly when it calls; a delay slot follows only a change of
+// flow; a load names memory and writes a register, a store names memory and
+// reads one, and both move some bytes; a LUI-like high half writes its
+// register and a low half reads the one it completes; a word no instruction
+// takes traps and does nothing else. Family::IsMemory says which codes name
+// memory.
+template <typename Family>
+constexpr bool FactsAreSound(const Row& row)
+{
+    if (!row.leaf) {
+        return true;
+    }
+    const Facts& f = row.facts;
+    const auto names = [&row](auto isWanted) {
+        for (const std::uint8_t code : row.operands) {
+            if (code != 0 && isWanted(code)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool memory = names([](std::uint8_t code) { return Family::IsMemory(code); });
+    const bool hasTarget = row.reach == Reach::Branch || row.reach == Reach::Jump;
+    const bool wantsTarget = f.flow == Flow::Branch || f.flow == Flow::Jump || f.flow == Flow::Call;
+    const bool calls = f.flow == Flow::Call || f.flow == Flow::IndirectCall;
+    const bool moves = f.flow != Flow::None && f.flow != Flow::Trap;
+    const bool reads = f.reads[0] != 0;
+    const bool writes = f.writes[0] != 0;
+    if (row.Undecoded()) {
+        return f.group == InstructionGroup::None && f.flow == Flow::Trap && !f.delaySlot && !reads && !writes &&
+               f.access == Access::None && f.pair == PairPart::None;
+    }
+    return f.group != InstructionGroup::None && hasTarget == wantsTarget && (f.link != 0) == calls &&
+           (!calls || f.Writes(f.link)) && (!f.delaySlot || moves) &&
+           (f.access == Access::None) == (f.width == 0) && (f.access == Access::None || memory) &&
+           (f.access != Access::Load || writes) && (f.access != Access::Store || reads) &&
+           (!f.signedLoad || f.access == Access::Load) &&
+           (f.group != InstructionGroup::Load || f.access == Access::Load) &&
+           (f.group != InstructionGroup::Store || f.access == Access::Store) &&
+           (f.pair != PairPart::High || writes) && (f.pair != PairPart::Low || reads) &&
+           (f.pair != PairPart::Whole || (writes && row.size > 4));
 }
 
 // From a start, every word comes to a leaf row within four tables, and each

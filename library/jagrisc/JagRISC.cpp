@@ -15,8 +15,11 @@ using kit::Row;
 using namespace jagrisc;
 
 constexpr std::uint16_t kOpcodeMask = 0xFC00;
-constexpr std::uint16_t kJrPattern = 0xD400;
-constexpr std::uint16_t kNopPattern = 0xE400;
+constexpr unsigned kRelativeBranch = OpcodeWhere([](const kit::Facts& facts) { return facts.flow == Flow::Branch; });
+constexpr unsigned kNothing = OpcodeWhere([](const kit::Facts& facts) { return facts.group == InstructionGroup::Nop; });
+static_assert(kRelativeBranch < 64 && kNothing < 64, "one opcode branches relative and one does nothing");
+constexpr std::uint16_t kJrPattern = kRelativeBranch << 10;
+constexpr std::uint16_t kNopPattern = kNothing << 10;
 
 // The fields of one instruction, taken from its words before any text is made.
 struct Fields {

@@ -281,68 +281,62 @@ namespace {
 // How far a LUI and the instruction that completes its address may lie apart.
 constexpr int kPairReach = 16;
 
-constexpr std::uint32_t Opcode(std::uint32_t word)
+// The general register a code of the facts names in a word, or -1 for a
+// register of another file.
+constexpr int GeneralRegister(std::uint8_t code, std::uint32_t word)
 {
-    return word >> 26;
+    switch (code) {
+    case Rs: return static_cast<int>((word >> 21) & 0x1F);
+    case Rt: return static_cast<int>((word >> 16) & 0x1F);
+    case Rd: return static_cast<int>((word >> 11) & 0x1F);
+    case Ra: return 31;
+    default: return -1;
+    }
 }
 
-// Whether a word may leave the straight run of code: a branch or a jump.
-constexpr bool Leaves(std::uint32_t word)
+constexpr bool WritesGeneral(const Row& row, std::uint32_t word, int reg)
 {
-    const std::uint32_t opcode = Opcode(word);
-    if (opcode >= 1 && opcode <= 7) {
-        return true;
+    for (const std::uint8_t code : row.facts.writes) {
+        if (code != 0 && GeneralRegister(code, word) == reg) {
+            return true;
+        }
     }
-    if (opcode == 0) {
-        const std::uint32_t funct = word & 0x3F;
-        return funct == 8 || funct == 9;
-    }
-    return opcode >= 16 && opcode <= 19 && ((word >> 21) & 0x1F) == 8;
+    return false;
 }
 
-// The general register a word writes, or none (-1).
-constexpr int Written(std::uint32_t word)
+// The base register whose upper half a word completes into an address: the
+// register the low half of a pair reads first. -1 for any other word.
+constexpr int Completes(const Row& row, std::uint32_t word)
 {
-    const std::uint32_t opcode = Opcode(word);
-    const auto rt = static_cast<int>((word >> 16) & 0x1F);
-    const auto rd = static_cast<int>((word >> 11) & 0x1F);
-    if (opcode == 0) {
-        const std::uint32_t funct = word & 0x3F;
-        const bool writesNone = funct == 8 || funct == 0x0C || funct == 0x0D || funct == 0x11 || funct == 0x13 ||
-                                (funct >= 0x18 && funct <= 0x1B);
-        return writesNone ? -1 : rd;
-    }
-    if (opcode == 3) {
-        return 31;
-    }
-    if ((opcode >= 8 && opcode <= 15) || (opcode >= 32 && opcode <= 38)) {
-        return rt;
-    }
-    if (opcode >= 16 && opcode <= 19) {
-        const std::uint32_t rs = (word >> 21) & 0x1F;
-        return rs == 0 || rs == 2 ? rt : -1;
-    }
-    return -1;
+    return row.facts.pair == PairPart::Low ? GeneralRegister(row.facts.reads[0], word) : -1;
 }
 
-// The base register whose upper half a word completes into an address, and
-// that address, given the upper half: ADDIU, ADDI and ORI with their source
-// register, loads and stores with their base. -1 for any other word.
-constexpr int Completes(std::uint32_t word)
-{
-    const std::uint32_t opcode = Opcode(word);
-    const bool completes = opcode == 8 || opcode == 9 || opcode == 13 || (opcode >= 32 && opcode <= 46) ||
-                           (opcode >= 48 && opcode <= 59 && opcode != 52 && opcode != 53 && opcode != 54 &&
-                            opcode != 55);
-    return completes ? static_cast<int>((word >> 21) & 0x1F) : -1;
-}
-
-constexpr std::uint32_t Completed(std::uint32_t upper, std::uint32_t word)
+// The address a low half makes of an upper half: an immediate taken as it
+// stands is ORed in, any other added sign-extended.
+constexpr std::uint32_t Completed(std::uint32_t upper, const Row& row, std::uint32_t word)
 {
     const std::uint32_t low = word & 0xFFFF;
-    return Opcode(word) == 13 ? (upper << 16) | low
-                              : (upper << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(low));
+    return kit::Uses(row.operands, Imm) ? (upper << 16) | low
+                                        : (upper << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(low));
 }
+
+// The primary opcode of the high half of a pair, which a scan of raw bytes
+// looks for.
+constexpr std::uint32_t HighHalfOpcode()
+{
+    std::uint32_t found = 64;
+    for (std::uint32_t opcode = 0; opcode < kPrimaryPs.size(); ++opcode) {
+        if (kPrimaryPs[opcode].leaf && kPrimaryPs[opcode].facts.pair == PairPart::High) {
+            if (found != 64) {
+                return 64;
+            }
+            found = opcode;
+        }
+    }
+    return found;
+}
+constexpr std::uint32_t kHighHalfOpcode = HighHalfOpcode();
+static_assert(kHighHalfOpcode < 64, "one primary opcode is the high half of a pair");
 
 }  // namespace
 
@@ -352,8 +346,9 @@ bool R3000::NameValue(const Instruction& instruction, MachineName& named) const
     // address after one, and are done with here.
     const std::uint32_t word = instruction.word;
     if (!playStation || instruction.Incomplete() ||
-        (Opcode(word) == 15 ? !MayStartIoAddress(word & 0xFFFF)
-                            : Completes(word) <= 0 || !MayFollowIoLui(instruction.offset))) {
+        (instruction.row->facts.pair == PairPart::High
+             ? !MayStartIoAddress(word & 0xFFFF)
+             : Completes(*instruction.row, word) <= 0 || !MayFollowIoLui(instruction.offset))) {
         return false;
     }
     return NameIoAddress(instruction, named);
@@ -377,7 +372,7 @@ const R3000::IoLuiBlocks& R3000::IoLuiBlocksAt(std::size_t place) const
     const std::size_t opcodeByte = littleEndian ? 3 : 0;
     for (std::size_t i = 0; i < words; ++i) {
         const std::uint8_t* b = bytes.data() + 4 * i;
-        if ((b[opcodeByte] & 0xFC) == 0x3C) {
+        if ((b[opcodeByte] >> 2) == kHighHalfOpcode) {
             const std::uint32_t upper = littleEndian ? (std::uint32_t{b[1]} << 8) | b[0] : (std::uint32_t{b[2]} << 8) | b[3];
             if (MayStartIoAddress(upper)) {
                 blocks.bits[i / (16 * 64)] |= std::uint64_t{1} << (i / 16 % 64);
@@ -412,22 +407,23 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
     const std::uint32_t word = instruction.word;
     const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
     std::uint32_t address = 0;
-    std::uint32_t completer = word;  // the instruction that completes the address
+    const Row* completer = instruction.row;  // the instruction that completes the address
     AddressPart part = AddressPart::Whole;
-    if (Opcode(word) == 15) {
+    if (instruction.row->facts.pair == PairPart::High) {
         // A LUI: the first instruction after it in the same straight run that
         // completes its register, before the register is written again.
         const auto reg = static_cast<int>((word >> 16) & 0x1F);
         std::uint32_t next = 0;
         bool found = false;
         for (int i = 1; i <= kPairReach && wordAt(instruction.offset + 4 * i, next); ++i) {
-            if (Completes(next) == reg) {
-                address = Completed(word & 0xFFFF, next);
-                completer = next;
+            const Row& row = *DecodeWord(next).row;
+            if (Completes(row, next) == reg) {
+                address = Completed(word & 0xFFFF, row, next);
+                completer = &row;
                 found = true;
                 break;
             }
-            if (Leaves(next) || Written(next) == reg) {
+            if (row.facts.Transfers() || row.Undecoded() || WritesGeneral(row, next, reg)) {
                 break;
             }
         }
@@ -439,20 +435,21 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
         // An instruction that completes an address: the LUI of its register
         // before it in the same straight run, nothing writing the register
         // in between.
-        const int reg = Completes(word);
+        const int reg = Completes(*instruction.row, word);
         if (reg <= 0) {
             return false;
         }
         std::uint32_t before = 0;
         bool found = false;
         for (int i = 1; i <= kPairReach && wordAt(instruction.offset - 4 * i, before); ++i) {
-            if (Leaves(before)) {
+            const Row& row = *DecodeWord(before).row;
+            if (row.facts.Transfers() || row.Undecoded()) {
                 break;
             }
-            if (Written(before) == reg) {
-                found = Opcode(before) == 15;
+            if (WritesGeneral(row, before, reg)) {
+                found = row.facts.pair == PairPart::High;
                 if (found) {
-                    address = Completed(before & 0xFFFF, word);
+                    address = Completed(before & 0xFFFF, *instruction.row, word);
                 }
                 break;
             }
@@ -467,8 +464,7 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
         return false;
     }
     // A load reads what the port gives back: GPUSTAT where a store writes GP1.
-    const std::uint32_t opcode = Opcode(completer);
-    const bool loads = (opcode >= 32 && opcode <= 38) || (opcode >= 48 && opcode <= 51);
+    const bool loads = completer->facts.access == Access::Load;
     const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
     named = MachineName();
     named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));

@@ -11,7 +11,9 @@
 namespace VEDURIZEDUDIVOZIVO::R3000Tables {
 
 using kit::Codes;
+using kit::Does;
 using kit::Entry;
+using kit::Facts;
 using kit::Group;
 using kit::Into;
 using kit::Named;
@@ -19,6 +21,8 @@ using kit::Reach;
 using kit::Renamed;
 using kit::Row;
 using kit::Undecoded;
+using kit::With;
+using G = InstructionGroup;
 
 // What a row names: the operands of an instruction, in order, and the values
 // that fill the conversions of its comment and note.
@@ -64,6 +68,10 @@ enum Field : std::uint8_t {
     GteCv,         // bits 13-14: its translation vector
     GteLm,         // bit 10: lm=0 or 1
     UnlistedCode,  // bits 6-25, the code of the classic BREAK, which it does not show
+    // Registers an instruction uses whatever its word says, in its facts only.
+    Ra,            // R31, where a call keeps the return address
+    Hi,            // HI and LO, where multiplies and divides leave their results
+    Lo,
 };
 
 // What the kit needs to know of the R3000's fields.
@@ -80,6 +88,8 @@ struct Traits {
     }
 
     static constexpr std::uint8_t SizeOf(const Row&) { return 4; }
+
+    static constexpr bool IsMemory(std::uint8_t field) { return field == Mem || field == MemShort; }
 
     // The bits of the word a field is made of.
     static constexpr std::uint32_t FieldMask(std::uint8_t field)
@@ -176,12 +186,15 @@ struct Traits {
 };
 
 // The all-zero word, in every mode.
-inline constexpr Row kNop = kit::Finished<Traits>({"NOP"});
+inline constexpr Row kNop = kit::Finished<Traits>(With(Does(G::Nop), {"NOP"}));
 
 inline constexpr Row kReserved =
     Undecoded("EXCPT", "Reserved Instruction exception OpCode (%d, %d)", {SelectorLow, SelectorHigh});
 
 inline constexpr Row kLoadStore{"", {Rt, Mem}};
+inline constexpr Facts kLoad = Does(G::Load, {Rt}, {Rs}).Pairs(PairPart::Low);
+inline constexpr Facts kLoadMerged = Does(G::Load, {Rt}, {Rs, Rt}).Pairs(PairPart::Low);  // LWL, LWR keep part of rt
+inline constexpr Facts kStore = Does(G::Store, {}, {Rs, Rt}).Pairs(PairPart::Low);
 inline constexpr Row kFloatLoadStore{"", {FtR, Mem}};
 inline constexpr Row kImmediate{"", {Rt, Rs, Imm}};
 inline constexpr Row kSignedImmediate{"", {Rt, Rs, SImm}};
@@ -213,34 +226,54 @@ constexpr std::array<Row, size> Spread(std::array<Row, size> rows, std::uint32_t
 inline constexpr auto kSpecial = MakeTable<64>(
     Undecoded("UNSPC", "Unknown Special (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, {"NOP", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"}},
-        {2, {"SRL", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}}},
-        {3, {"SRA", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
-             {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"}},
-        {4, Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check})},
-        {8, {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"}},
-        {9, {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
-             0x001F0000, "!! Bits 16-20 should be zero"}},
-        {13, {"BREAK", {UnlistedCode}, "code not shown", {}}},
-        {16, {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"}},
-        {17, {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
-        {18, {"MFLO", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
-              "!! Bits 6-10 and 16-25 should be zero"}},
-        {19, {"MTLO", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"}},
-        {24, Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check})},
-        {26, Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check})},
-        {27, {"DIVU", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
-              "!! bits 6-15 should be zero"}},
-        {32, Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
-        {33, Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check})},
-        {34, Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check})},
-        {35, Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check})},
-        {36, Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check})},
-        {37, Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check})},
-        {38, Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check})},
-        {39, Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check})},
-        {42, Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check})},
-        {43, Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check})},
+        {0, With(Does(G::Shift, {Rd}, {Rt}),
+                 {"NOP", {}, "%s", {Check}, 0x03FFFFFF, " None zero data in OpCode (SLL, SSNOP or EHB)"})},
+        {2, With(Does(G::Shift, {Rd}, {Rt}), {"SRL", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x", {Rd, Rt, Shamt}})},
+        {3, With(Does(G::Shift, {Rd}, {Rt}), {"SRA", {Rd, Rt, Shamt}, "R%d = R%d >> $%04x arithmetic %s",
+             {Rd, Rt, Shamt, Check}, 0x03E00000, "!! bits 21-25 should be zero"})},
+        {4, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SLLV", kShiftVariable, "R%d = R%d << R%d %s", {Rd, Rt, Rs, Check}))},
+        {8, With(Does(G::Jump, {}, {Rs}).Goes(Flow::IndirectJump),
+                 {"JR", {Rs}, "Jump to addr in R%d %s", {Rs, Check}, 0x001FF800, "!! Bits 11-20 should be zero"})},
+        {9, With(Does(G::Call, {Rd}, {Rs}).Goes(Flow::IndirectCall).Links(Rd),
+                 {"JALR", {Rd, Rs}, "Jmp and Link R%d = ret addr R%d = jmp addr %s", {Rd, Rs, Check},
+                  0x001F0000, "!! Bits 16-20 should be zero"})},
+        {13, With(Does(G::Breakpoint).Goes(Flow::Trap, false), {"BREAK", {UnlistedCode}, "code not shown", {}})},
+        {16, With(Does(G::Move, {Rd}, {Hi}),
+                  {"MFHI", {Rd}, "R%d = HI reg %s", {Rd, Check}, 0x03FF07C0, "!! Bits 16-25 & 6-10 should be zero"})},
+        {17, With(Does(G::Move, {Hi}, {Rs}),
+                  {"MTHI", {Rs}, "HI = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
+        {18, With(Does(G::Move, {Rd}, {Lo}), {"MFLO", {Rd}, "R%d = LO reg %s", {Rd, Check}, 0x03FF07C0,
+              "!! Bits 6-10 and 16-25 should be zero"})},
+        {19, With(Does(G::Move, {Lo}, {Rs}),
+                  {"MTLO", {Rs}, "LO = R%d %s", {Rs, Check}, 0x001FFFC0, "!! bits 6-20 should be zero"})},
+        {24, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}),
+                  Named("MULT", kMultiplyDivide, "(HI, LO) = R%d * R%d %s", {Rs, Rt, Check}))},
+        {26, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}),
+                  Named("DIV", kMultiplyDivide, "(HI, LO) = R%d / R%d %s", {Rs, Rt, Check}))},
+        {27, With(Does(G::Divide, {Hi, Lo}, {Rs, Rt}),
+                  {"DIVU", {Rs, Rt}, "(HI, LO) = R%d / R%d (unsigned) %s", {Rs, Rt, Check}, 0x0000FFC0,
+                   "!! bits 6-15 should be zero"})},
+        {32, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("ADD", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
+        {33, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("ADDU", kThreeRegister, "R%d = R%d + R%d %s", {Rd, Rs, Rt, Check}))},
+        {34, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("SUB", kThreeRegister, "R%d = R%d - R%d %s", {Rd, Rs, Rt, Check}))},
+        {35, With(Does(G::Arithmetic, {Rd}, {Rs, Rt}),
+                  Named("SUBU", kThreeRegister, "R%d = R%d - R%d (unsigned) %s", {Rd, Rs, Rt, Check}))},
+        {36, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("AND", kThreeRegister, "R%d = R%d AND R%d %s", {Rd, Rs, Rt, Check}))},
+        {37, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("OR", kThreeRegister, "R%d = R%d or R%d %s", {Rd, Rs, Rt, Check}))},
+        {38, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("XOR", kThreeRegister, "R%d = R%d xor R%d %s", {Rd, Rs, Rt, Check}))},
+        {39, With(Does(G::Logic, {Rd}, {Rs, Rt}),
+                  Named("NOR", kThreeRegister, "R%d = R%d nor R%d %s", {Rd, Rs, Rt, Check}))},
+        {42, With(Does(G::Compare, {Rd}, {Rs, Rt}),
+                  Named("SLT", kThreeRegister, "R%d = (R%d < R%d) %s", {Rd, Rs, Rt, Check}))},
+        {43, With(Does(G::Compare, {Rd}, {Rs, Rt}),
+                  Named("SLTU", kThreeRegister, "R%d = (R%d < R%d) Unsig %s", {Rd, Rs, Rt, Check}))},
     });
 inline constexpr Group kSpecialGroup{0, kSpecial};
 
@@ -248,36 +281,46 @@ inline constexpr Group kSpecialGroup{0, kSpecial};
 inline constexpr auto kRegimm = MakeTable<32>(
     Undecoded("TODO", "Unknown REGIMM (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, {"BLTZ", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}}},
-        {1, {"BGEZ", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}}},
-        {3, {"BGEZL", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}}},
-        {11, {"TLTIU", {Rs, SImm}, "Trap if R%d < $%04x", {Rs, Imm}}},
-        {16, {"BLTZAL", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}}},
-        {17, {"BGEZAL", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}}},
+        {0, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BLTZ", {Rs, BranchLabel}, "Branch on R%d < 0 %s", {Rs, BranchLabel}})},
+        {1, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BGEZ", {Rs, BranchLabel}, "Branch if R%d >= 0 %s", {Rs, BranchLabel}})},
+        {3, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch).Since(Isa::Mips2),
+                 {"BGEZL", {Rs, BranchLabel}, "Branch if R%d >= 0 likely %s", {Rs, BranchLabel}})},
+        {11, With(Does(G::Trap, {}, {Rs}).Goes(Flow::Trap, false).Since(Isa::Mips2),
+                  {"TLTIU", {Rs, SImm}, "Trap if R%d < $%04x", {Rs, Imm}})},
+        {16, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra),
+                  {"BLTZAL", {Rs, BranchLabel}, "branch if R%d < 0 and Link %s", {Rs, BranchLabel}})},
+        {17, With(Does(G::Call, {Ra}, {Rs}).Goes(Flow::Call).Links(Ra),
+                  {"BGEZAL", {Rs, BranchLabel}, "Branch if R%d >= 0 and link %s", {Rs, BranchLabel}})},
     });
 inline constexpr Group kRegimmGroup{16, kRegimm};
 
 // MFC0 and MTC0 with sel not 0 give the register by number and sel. Bits 0-2
 // are sel, so only bits 3-10 are checked.
 inline constexpr std::array<Row, 2> kCop0Selected{{
-    {"MFC0", {Rt, Cop0Number, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
-     {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
-    {"MTC0", {Rt, Cop0Number, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
-     {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"},
+    With(Does(G::CopMove, {Rt}, {Cop0Number}).Since(Isa::Mips32),
+         {"MFC0", {Rt, Cop0Number, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
+          {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
+    With(Does(G::CopMove, {Cop0Number}, {Rt}).Since(Isa::Mips32),
+         {"MTC0", {Rt, Cop0Number, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
+          {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
 }};
 
 // MFC0 and MTC0 by sel: the register by name when sel is 0.
 inline constexpr auto kMoveFromCop0 = MakeTable<8>(
     kCop0Selected[0],
     {
-        {0, {"MFC0", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"}},
+        {0, With(Does(G::CopMove, {Rt}, {Cop0Name}),
+                 {"MFC0", {Rt, Cop0Name}, "R%d = %s  %s", {Rt, Cop0Name, Check}, 0x000007F8,
+                  "!! Bits 3-10 should be zero"})},
     });
 inline constexpr auto kMoveToCop0 = MakeTable<8>(
     kCop0Selected[1],
     {
-        {0, {"MTC0", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
-             "!! Bits 3-10 should be zero"}},
+        {0, With(Does(G::CopMove, {Cop0Name}, {Rt}),
+                 {"MTC0", {Rt, Cop0Name}, "%s = R%d %s", {Cop0Name, Rt, Check}, 0x000007F8,
+                  "!! Bits 3-10 should be zero"})},
     });
 inline constexpr Group kMoveFromCop0Group{0, kMoveFromCop0};
 inline constexpr Group kMoveToCop0Group{0, kMoveToCop0};
@@ -308,10 +351,14 @@ inline constexpr Row kCop1ControlMove{"", {Rt, CopControlRd}, "", {}, 0x000007FF
 inline constexpr auto kCop1 = MakeTable<32>(
     Undecoded("TODO", "COP1 Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {0, Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check})},
-        {2, Named("CFC1", kCop1ControlMove, "R%d = Floating point control reg %d %s", {Rt, Rd, Check})},
-        {4, Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check})},
-        {6, Named("CTC1", kCop1ControlMove, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check})},
+        {0, With(Does(G::CopMove, {Rt}, {CopRd}),
+                 Named("MFC1", kCop1Move, "R%d is loaded with contents of general FP reg %d %s", {Rt, Rd, Check}))},
+        {2, With(Does(G::CopMove, {Rt}, {CopControlRd}),
+                 Named("CFC1", kCop1ControlMove, "R%d = Floating point control reg %d %s", {Rt, Rd, Check}))},
+        {4, With(Does(G::CopMove, {CopRd}, {Rt}),
+                 Named("MTC1", kCop1Move, "Low word of R%d placed in general FP reg %d %s", {Rt, Rd, Check}))},
+        {6, With(Does(G::CopMove, {CopControlRd}, {Rt}),
+                 Named("CTC1", kCop1ControlMove, "Low word from R%d copied to FP control reg %d %s", {Rt, Rd, Check}))},
     });
 inline constexpr Group kCop1Group{21, kCop1};
 
@@ -321,48 +368,67 @@ inline constexpr auto kPrimary = MakeTable<64>(
     {
         {0, Into(kSpecialGroup)},
         {1, Into(kRegimmGroup)},
-        {2, {"J", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}}},
-        {3, {"JAL", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}}},
-        {4, {"BEQ", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}}},
-        {5, {"BNE", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}}},
-        {6, {"BLEZ", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}}},
-        {7, {"BGTZ", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}}},
-        {8, Named("ADDI", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
-        {9, Named("ADDIU", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm})},
-        {10, Named("SLTI", kSignedImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm})},
-        {11, Named("SLTIU", kSignedImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm})},
-        {12, Named("ANDI", kImmediate, "R%d = R%d and $%04x", {Rt, Rs, Imm})},
-        {13, Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm})},
-        {14, Named("XORI", kImmediate, "R%d = R%d xor $%04x", {Rt, Rs, Imm})},
-        {15, {"LUI", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}}},
+        {2, With(Does(G::Jump).Goes(Flow::Jump), {"J", {JumpLabel}, "Jump to %s (%x)", {JumpLabel, JumpKey}})},
+        {3, With(Does(G::Call, {Ra}).Goes(Flow::Call).Links(Ra),
+                 {"JAL", {JumpLabel}, "Jump and Link to %s (%x)", {JumpLabel, JumpKey}})},
+        {4, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch),
+                 {"BEQ", {Rs, Rt, BranchLabel}, "If R%d == R%d bra %s", {Rs, Rt, BranchLabel}})},
+        {5, With(Does(G::Branch, {}, {Rs, Rt}).Goes(Flow::Branch),
+                 {"BNE", {Rs, Rt, BranchLabel}, "If R%d != R%d bra %s", {Rs, Rt, BranchLabel}})},
+        {6, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BLEZ", {Rs, BranchLabel}, "If R%d <= 0 bra %s", {Rs, BranchLabel}})},
+        {7, With(Does(G::Branch, {}, {Rs}).Goes(Flow::Branch),
+                 {"BGTZ", {Rs, BranchLabel}, "If R%d > 0 bra %s", {Rs, BranchLabel}})},
+        {8, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                 Named("ADDI", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
+        {9, With(Does(G::Arithmetic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                 Named("ADDIU", kSignedImmediate, "R%d = R%d + $%04x", {Rt, Rs, SignedImm}))},
+        {10, With(Does(G::Compare, {Rt}, {Rs}),
+                  Named("SLTI", kSignedImmediate, "R%d = (R%d < $%04x)", {Rt, Rs, Imm}))},
+        {11, With(Does(G::Compare, {Rt}, {Rs}),
+                  Named("SLTIU", kSignedImmediate, "R%d = (R%d < $%04x unsigned)", {Rt, Rs, Imm}))},
+        {12, With(Does(G::Logic, {Rt}, {Rs}), Named("ANDI", kImmediate, "R%d = R%d and $%04x", {Rt, Rs, Imm}))},
+        {13, With(Does(G::Logic, {Rt}, {Rs}).Pairs(PairPart::Low),
+                  Named("ORI", kImmediate, "R%d = R%d or $%04x", {Rt, Rs, Imm}))},
+        {14, With(Does(G::Logic, {Rt}, {Rs}), Named("XORI", kImmediate, "R%d = R%d xor $%04x", {Rt, Rs, Imm}))},
+        {15, With(Does(G::Move, {Rt}).Pairs(PairPart::High),
+                  {"LUI", {Rt, Imm}, "Load Upper R%d = $%04x", {Rt, Imm}})},
         {16, Into(kCop0Group)},
         {17, Into(kCop1Group)},
         {24, kReserved},
         {25, kReserved},
         {26, kReserved},
         {27, kReserved},
-        {32, Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs})},
-        {33, {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}}},
-        {34, Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
-                   {Rt, Rs, Imm})},
-        {35, Named("LW", kLoadStore, "R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
-        {36, Named("LBU", kLoadStore, "R%d = mem($%04x + R%d) unsig", {Rt, Imm, Rs})},
-        {37, Named("LHU", kLoadStore, "R%d = mem($%04x + R%d) LoadHalfW unsig", {Rt, SignedImm, Rs})},
-        {38, Named("LWR", kLoadStore, "R%d = mem(R%d + $%04x) Load least-sig part of word unaligned addr",
-                   {Rt, Rs, Imm})},
+        {32, With(kLoad.Loads(1, true), Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs}))},
+        {33, With(kLoad.Loads(2, true),
+                  {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
+        {34, With(kLoadMerged.Loads(4),
+                  Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
+                   {Rt, Rs, Imm}))},
+        {35, With(kLoad.Loads(4), Named("LW", kLoadStore, "R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
+        {36, With(kLoad.Loads(1), Named("LBU", kLoadStore, "R%d = mem($%04x + R%d) unsig", {Rt, Imm, Rs}))},
+        {37, With(kLoad.Loads(2),
+                  Named("LHU", kLoadStore, "R%d = mem($%04x + R%d) LoadHalfW unsig", {Rt, SignedImm, Rs}))},
+        {38, With(kLoadMerged.Loads(4),
+                  Named("LWR", kLoadStore, "R%d = mem(R%d + $%04x) Load least-sig part of word unaligned addr",
+                   {Rt, Rs, Imm}))},
         {39, kReserved},
-        {40, Named("SB", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt})},
-        {41, Named("SH", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt})},
-        {42, Named("SWL", kLoadStore, "mem(R%d + $%04x) = R%d Store most-sig part of word unaligned addr",
-                   {Rs, Imm, Rt})},
-        {43, Named("SW", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt})},
+        {40, With(kStore.Stores(1), Named("SB", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
+        {41, With(kStore.Stores(2), Named("SH", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
+        {42, With(kStore.Stores(4),
+                  Named("SWL", kLoadStore, "mem(R%d + $%04x) = R%d Store most-sig part of word unaligned addr",
+                   {Rs, Imm, Rt}))},
+        {43, With(kStore.Stores(4), Named("SW", kLoadStore, "mem($%04x + R%d) = R%d", {Imm, Rs, Rt}))},
         {44, kReserved},
         {45, kReserved},
-        {46, Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
-                   {Rs, Imm, Rt})},
-        {49, Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
+        {46, With(kStore.Stores(4),
+                  Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
+                   {Rs, Imm, Rt}))},
+        {49, With(Does(G::Load, {FtR}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                  Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {52, kReserved},
-        {57, Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})},
+        {57, With(Does(G::Store, {}, {Rs, FtR}).Pairs(PairPart::Low).Stores(4),
+                  Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {60, kReserved},
         {63, kReserved},
     });
@@ -377,37 +443,52 @@ inline constexpr Group kClassic{26, kPrimary};
 inline constexpr auto kSpecialComplete = Overlay(
     kSpecial,
     {
-        {0, {"SLL", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
-             0x03E00000, "!! Bits 21-25 should be zero"}},
-        {6, Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check})},
-        {7, Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check})},
-        {12, {"SYSCALL", {Code}, "System call, code $%05x", {Code}}},
-        {13, {"BREAK", {Code}, "Breakpoint, code $%05x", {Code}}},
-        {25, Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check})},
+        {0, With(Does(G::Shift, {Rd}, {Rt}), {"SLL", {Rd, Rt, Shamt}, "R%d = R%d << $%04x %s", {Rd, Rt, Shamt, Check},
+             0x03E00000, "!! Bits 21-25 should be zero"})},
+        {6, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SRLV", kShiftVariable, "R%d = R%d >> R%d %s", {Rd, Rt, Rs, Check}))},
+        {7, With(Does(G::Shift, {Rd}, {Rt, Rs}),
+                 Named("SRAV", kShiftVariable, "R%d = R%d >> R%d arithmetic %s", {Rd, Rt, Rs, Check}))},
+        {12, With(Does(G::SystemCall).Goes(Flow::Trap, false),
+                  {"SYSCALL", {Code}, "System call, code $%05x", {Code}})},
+        {13, With(Does(G::Breakpoint).Goes(Flow::Trap, false), {"BREAK", {Code}, "Breakpoint, code $%05x", {Code}})},
+        {25, With(Does(G::Multiply, {Hi, Lo}, {Rs, Rt}),
+                  Named("MULTU", kMultiplyDivide, "(HI, LO) = R%d * R%d (unsigned) %s", {Rs, Rt, Check}))},
     });
 inline constexpr Group kSpecialCompleteGroup{0, kSpecialComplete};
 
 // The shapes every coprocessor shares. Its registers show as R[n]; which
 // coprocessor it is comes from the opcode.
-inline constexpr Row kCopMoveFrom = Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check});
-inline constexpr Row kCopControlFrom = Named("", kCop1ControlMove, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check});
-inline constexpr Row kCopMoveTo = Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check});
-inline constexpr Row kCopControlTo = Named("", kCop1ControlMove, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check});
-inline constexpr Row kCopOperation{"", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}};
-inline constexpr Row kCopLoad{"", {CopRt, Mem}, "CoPro %d R[%d] = mem($%04x + R%d)",
-                              {Unit, Rt, Imm, Rs}};
-inline constexpr Row kCopStore{"", {CopRt, Mem}, "mem($%04x + R%d) = CoPro %d R[%d]",
-                               {Imm, Rs, Unit, Rt}};
+inline constexpr Row kCopMoveFrom =
+    With(Does(G::CopMove, {Rt}, {CopRd}), Named("", kCop1Move, "R%d = CoPro %d R[%d] %s", {Rt, Unit, Rd, Check}));
+inline constexpr Row kCopControlFrom =
+    With(Does(G::CopMove, {Rt}, {CopControlRd}),
+         Named("", kCop1ControlMove, "R%d = CoPro %d control R[%d] %s", {Rt, Unit, Rd, Check}));
+inline constexpr Row kCopMoveTo =
+    With(Does(G::CopMove, {CopRd}, {Rt}), Named("", kCop1Move, "CoPro %d R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
+inline constexpr Row kCopControlTo =
+    With(Does(G::CopMove, {CopControlRd}, {Rt}),
+         Named("", kCop1ControlMove, "CoPro %d control R[%d] = R%d %s", {Unit, Rd, Rt, Check}));
+inline constexpr Row kCopOperation =
+    With(Does(G::CopOperation), {"", {Operation}, "CoPro %d operation $%07x", {Unit, Operation}});
+inline constexpr Row kCopLoad = With(Does(G::Load, {CopRt}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                                    {"", {CopRt, Mem}, "CoPro %d R[%d] = mem($%04x + R%d)", {Unit, Rt, Imm, Rs}});
+inline constexpr Row kCopStore = With(Does(G::Store, {}, {Rs, CopRt}).Pairs(PairPart::Low).Stores(4),
+                                     {"", {CopRt, Mem}, "mem($%04x + R%d) = CoPro %d R[%d]", {Imm, Rs, Unit, Rt}});
 
 // BCzF and BCzT (rs 8), by rt; they count from the delay slot like every
 // branch.
+inline constexpr Facts kCopBranch = Does(G::Branch).Goes(Flow::Branch);
+
 constexpr std::array<Row, 32> CopBranches(std::string_view whenFalse, std::string_view whenTrue)
 {
     return MakeTable<32>(
         Undecoded("TODO", "COP%d rs=BC Instruction TODO (%d, %d)", {Unit, SelectorLow, SelectorHigh}),
         {
-            {0, {whenFalse, {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}}},
-            {1, {whenTrue, {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}}},
+            {0, With(kCopBranch,
+                     {whenFalse, {BranchLabel}, "If CoPro %d condition false bra %s", {Unit, BranchLabel}})},
+            {1, With(kCopBranch,
+                     {whenTrue, {BranchLabel}, "If CoPro %d condition true bra %s", {Unit, BranchLabel}})},
         });
 }
 
@@ -422,17 +503,22 @@ inline constexpr Group kCop3BranchGroup{16, kCop3Branch};
 
 // Coprocessor 0 with the CO bit (bit 25) set, by funct: the TLB and the
 // return from exception. The rest of the word must be zero.
-inline constexpr Row kCop0Operation{"", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 should be zero"};
+inline constexpr Row kCop0Operation{"", {}, "", {}, 0x01FFFFC0, "!! Bits 6-24 should be zero", "", {}, Does(G::System)};
 
 inline constexpr auto kCop0FunctionComplete = Overlay(
     kCop0Function,
     {
-        {1, Named("TLBR", kCop0Operation, "Read TLB entry at Index into EntryHi, EntryLo %s", {Check})},
-        {2, Named("TLBWI", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Index %s", {Check})},
-        {6, Named("TLBWR", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Random %s", {Check})},
-        {8, Named("TLBP", kCop0Operation, "Probe TLB for EntryHi, Index = matching entry %s", {Check})},
-        {16, Named("RFE", kCop0Operation, "Return from exception: restore SR mode and interrupt bits %s",
-                   {Check})},
+        {1, With(Does(G::System),
+                 Named("TLBR", kCop0Operation, "Read TLB entry at Index into EntryHi, EntryLo %s", {Check}))},
+        {2, With(Does(G::System),
+                 Named("TLBWI", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Index %s", {Check}))},
+        {6, With(Does(G::System),
+                 Named("TLBWR", kCop0Operation, "Write EntryHi, EntryLo to TLB entry at Random %s", {Check}))},
+        {8, With(Does(G::System),
+                 Named("TLBP", kCop0Operation, "Probe TLB for EntryHi, Index = matching entry %s", {Check}))},
+        {16, With(Does(G::System),
+                  Named("RFE", kCop0Operation, "Return from exception: restore SR mode and interrupt bits %s",
+                   {Check}))},
     });
 inline constexpr Group kCop0FunctionCompleteGroup{0, kCop0FunctionComplete};
 
@@ -449,9 +535,11 @@ inline constexpr Group kCop0CompleteGroup{21, kCop0Complete};
 
 // The floating-point unit: operations by funct, one table per format (rs 16
 // single, 17 double, 20 word). F%d is a floating-point register.
-inline constexpr Row kFloatThree{"", {Fd, Fs, Ft}};
-inline constexpr Row kFloatTwo{"", {Fd, Fs}, "", {}, 0x001F0000, "!! Bits 16-20 should be zero"};
-inline constexpr Row kFloatCompare{"", {Fs, Ft}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
+inline constexpr Facts kFloatFacts = Does(G::Float, {Fd}, {Fs});
+inline constexpr Row kFloatThree{"", {Fd, Fs, Ft}, "", {}, 0, "", "", {}, Does(G::Float, {Fd}, {Fs, Ft})};
+inline constexpr Row kFloatTwo{"", {Fd, Fs}, "", {}, 0x001F0000, "!! Bits 16-20 should be zero", "", {}, kFloatFacts};
+inline constexpr Row kFloatCompare{"", {Fs, Ft}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero", "", {},
+                                   Does(G::Compare, {}, {Fs, Ft})};
 
 // C.cond.fmt, funct 48-63, set the condition that BC1F and BC1T test. The
 // last eight signal an invalid operation on an unordered (NaN) operand.
@@ -506,8 +594,10 @@ inline constexpr auto kSingle = FloatTable(
      {"C.F.S", "C.UN.S", "C.EQ.S", "C.UEQ.S", "C.OLT.S", "C.ULT.S", "C.OLE.S", "C.ULE.S", "C.SF.S", "C.NGLE.S",
       "C.SEQ.S", "C.NGL.S", "C.LT.S", "C.NGE.S", "C.LE.S", "C.NGT.S"}},
     {
-        {33, Named("CVT.D.S", kFloatTwo, "F%d = F%d single converted to double %s", {Fd, Fs, Check})},
-        {36, Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check})},
+        {33, With(kFloatFacts,
+                  Named("CVT.D.S", kFloatTwo, "F%d = F%d single converted to double %s", {Fd, Fs, Check}))},
+        {36, With(kFloatFacts,
+                  Named("CVT.W.S", kFloatTwo, "F%d = F%d single converted to word %s", {Fd, Fs, Check}))},
     });
 inline constexpr auto kDouble = FloatTable(
     Undecoded("TODO", "COP1 fmt=D Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
@@ -515,14 +605,18 @@ inline constexpr auto kDouble = FloatTable(
      {"C.F.D", "C.UN.D", "C.EQ.D", "C.UEQ.D", "C.OLT.D", "C.ULT.D", "C.OLE.D", "C.ULE.D", "C.SF.D", "C.NGLE.D",
       "C.SEQ.D", "C.NGL.D", "C.LT.D", "C.NGE.D", "C.LE.D", "C.NGT.D"}},
     {
-        {32, Named("CVT.S.D", kFloatTwo, "F%d = F%d double converted to single %s", {Fd, Fs, Check})},
-        {36, Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check})},
+        {32, With(kFloatFacts,
+                  Named("CVT.S.D", kFloatTwo, "F%d = F%d double converted to single %s", {Fd, Fs, Check}))},
+        {36, With(kFloatFacts,
+                  Named("CVT.W.D", kFloatTwo, "F%d = F%d double converted to word %s", {Fd, Fs, Check}))},
     });
 inline constexpr auto kWord = MakeTable<64>(
     Undecoded("TODO", "COP1 fmt=W Instruction TODO (%d, %d)", {SelectorLow, SelectorHigh}),
     {
-        {32, Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check})},
-        {33, Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check})},
+        {32, With(kFloatFacts,
+                  Named("CVT.S.W", kFloatTwo, "F%d = F%d word converted to single %s", {Fd, Fs, Check}))},
+        {33, With(kFloatFacts,
+                  Named("CVT.D.W", kFloatTwo, "F%d = F%d word converted to double %s", {Fd, Fs, Check}))},
     });
 inline constexpr Group kSingleGroup{0, kSingle};
 inline constexpr Group kDoubleGroup{0, kDouble};
@@ -583,13 +677,15 @@ inline constexpr Group kComplete{26, kPrimaryComplete};
 
 inline constexpr auto kMoveFromCop0Ps = Overlay(
     kMoveFromCop0, {
-                       {0, {"MFC0", {Rt, PsCop0}, "R%d = %s  %s", {Rt, PsCop0, Check}, 0x000007F8,
-                            "!! Bits 3-10 should be zero"}},
+                       {0, With(Does(G::CopMove, {Rt}, {PsCop0}),
+                                {"MFC0", {Rt, PsCop0}, "R%d = %s  %s", {Rt, PsCop0, Check}, 0x000007F8,
+                                 "!! Bits 3-10 should be zero"})},
                    });
 inline constexpr auto kMoveToCop0Ps = Overlay(
     kMoveToCop0, {
-                     {0, {"MTC0", {Rt, PsCop0}, "%s = R%d %s", {PsCop0, Rt, Check}, 0x000007F8,
-                          "!! Bits 3-10 should be zero"}},
+                     {0, With(Does(G::CopMove, {PsCop0}, {Rt}),
+                              {"MTC0", {Rt, PsCop0}, "%s = R%d %s", {PsCop0, Rt, Check}, 0x000007F8,
+                               "!! Bits 3-10 should be zero"})},
                  });
 inline constexpr Group kMoveFromCop0PsGroup{0, kMoveFromCop0Ps};
 inline constexpr Group kMoveToCop0PsGroup{0, kMoveToCop0Ps};
@@ -607,28 +703,30 @@ constexpr Row Gte(std::string_view mnemonic, Codes fields, ParsedFormat comment)
 inline constexpr auto kGteCommands = MakeTable<64>(
     Renamed("COP2", kCopOperation),
     {
-        {0x01, Gte("RTPS", {}, "GTE: perspective transformation of vector 0")},
-        {0x06, Gte("NCLIP", {}, "GTE: normal clipping of the screen triangle")},
-        {0x0C, Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal")},
-        {0x10, Gte("DPCS", {}, "GTE: depth cueing of RGBC")},
-        {0x11, Gte("INTPL", {}, "GTE: interpolation of IR and the far color")},
-        {0x12, Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation")},
-        {0x13, Gte("NCDS", {}, "GTE: normal color and depth cue of vector 0")},
-        {0x14, Gte("CDP", {}, "GTE: color and depth cue")},
-        {0x16, Gte("NCDT", {}, "GTE: normal color and depth cue of vectors 0 to 2")},
-        {0x1B, Gte("NCCS", {}, "GTE: normal color of vector 0 times RGBC")},
-        {0x1C, Gte("CC", {}, "GTE: color times RGBC")},
-        {0x1E, Gte("NCS", {}, "GTE: normal color of vector 0")},
-        {0x20, Gte("NCT", {}, "GTE: normal color of vectors 0 to 2")},
-        {0x28, Gte("SQR", {GteSf}, "GTE: square of IR")},
-        {0x29, Gte("DPCL", {}, "GTE: depth cue of the light color")},
-        {0x2A, Gte("DPCT", {}, "GTE: depth cueing of the three colors of the FIFO")},
-        {0x2D, Gte("AVSZ3", {}, "GTE: average of three Z values")},
-        {0x2E, Gte("AVSZ4", {}, "GTE: average of four Z values")},
-        {0x30, Gte("RTPT", {}, "GTE: perspective transformation of vectors 0 to 2")},
-        {0x3D, Gte("GPF", {GteSf}, "GTE: general purpose interpolation")},
-        {0x3E, Gte("GPL", {GteSf}, "GTE: general purpose interpolation with base")},
-        {0x3F, Gte("NCCT", {}, "GTE: normal color of vectors 0 to 2 times RGBC")},
+        {0x01, With(Does(G::GteCommand), Gte("RTPS", {}, "GTE: perspective transformation of vector 0"))},
+        {0x06, With(Does(G::GteCommand), Gte("NCLIP", {}, "GTE: normal clipping of the screen triangle"))},
+        {0x0C, With(Does(G::GteCommand),
+                    Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal"))},
+        {0x10, With(Does(G::GteCommand), Gte("DPCS", {}, "GTE: depth cueing of RGBC"))},
+        {0x11, With(Does(G::GteCommand), Gte("INTPL", {}, "GTE: interpolation of IR and the far color"))},
+        {0x12, With(Does(G::GteCommand),
+                    Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation"))},
+        {0x13, With(Does(G::GteCommand), Gte("NCDS", {}, "GTE: normal color and depth cue of vector 0"))},
+        {0x14, With(Does(G::GteCommand), Gte("CDP", {}, "GTE: color and depth cue"))},
+        {0x16, With(Does(G::GteCommand), Gte("NCDT", {}, "GTE: normal color and depth cue of vectors 0 to 2"))},
+        {0x1B, With(Does(G::GteCommand), Gte("NCCS", {}, "GTE: normal color of vector 0 times RGBC"))},
+        {0x1C, With(Does(G::GteCommand), Gte("CC", {}, "GTE: color times RGBC"))},
+        {0x1E, With(Does(G::GteCommand), Gte("NCS", {}, "GTE: normal color of vector 0"))},
+        {0x20, With(Does(G::GteCommand), Gte("NCT", {}, "GTE: normal color of vectors 0 to 2"))},
+        {0x28, With(Does(G::GteCommand), Gte("SQR", {GteSf}, "GTE: square of IR"))},
+        {0x29, With(Does(G::GteCommand), Gte("DPCL", {}, "GTE: depth cue of the light color"))},
+        {0x2A, With(Does(G::GteCommand), Gte("DPCT", {}, "GTE: depth cueing of the three colors of the FIFO"))},
+        {0x2D, With(Does(G::GteCommand), Gte("AVSZ3", {}, "GTE: average of three Z values"))},
+        {0x2E, With(Does(G::GteCommand), Gte("AVSZ4", {}, "GTE: average of four Z values"))},
+        {0x30, With(Does(G::GteCommand), Gte("RTPT", {}, "GTE: perspective transformation of vectors 0 to 2"))},
+        {0x3D, With(Does(G::GteCommand), Gte("GPF", {GteSf}, "GTE: general purpose interpolation"))},
+        {0x3E, With(Does(G::GteCommand), Gte("GPL", {GteSf}, "GTE: general purpose interpolation with base"))},
+        {0x3F, With(Does(G::GteCommand), Gte("NCCT", {}, "GTE: normal color of vectors 0 to 2 times RGBC"))},
     });
 inline constexpr Group kGteCommandsGroup{0, kGteCommands};
 
@@ -638,10 +736,14 @@ inline constexpr Row kGteControlMove{"", {Rt, GteControlRd}, "", {}, 0x000007FF,
 inline constexpr auto kCop2Ps = Spread(
     Overlay(kCop2,
             {
-                {0, Named("MFC2", kGteMove, "R%d = GTE %s %s", {Rt, GteDataRd, Check})},
-                {2, Named("CFC2", kGteControlMove, "R%d = GTE control %s %s", {Rt, GteControlRd, Check})},
-                {4, Named("MTC2", kGteMove, "GTE %s = R%d %s", {GteDataRd, Rt, Check})},
-                {6, Named("CTC2", kGteControlMove, "GTE control %s = R%d %s", {GteControlRd, Rt, Check})},
+                {0, With(Does(G::CopMove, {Rt}, {GteDataRd}),
+                         Named("MFC2", kGteMove, "R%d = GTE %s %s", {Rt, GteDataRd, Check}))},
+                {2, With(Does(G::CopMove, {Rt}, {GteControlRd}),
+                         Named("CFC2", kGteControlMove, "R%d = GTE control %s %s", {Rt, GteControlRd, Check}))},
+                {4, With(Does(G::CopMove, {GteDataRd}, {Rt}),
+                         Named("MTC2", kGteMove, "GTE %s = R%d %s", {GteDataRd, Rt, Check}))},
+                {6, With(Does(G::CopMove, {GteControlRd}, {Rt}),
+                         Named("CTC2", kGteControlMove, "GTE control %s = R%d %s", {GteControlRd, Rt, Check}))},
             }),
     16, 31, Into(kGteCommandsGroup));
 inline constexpr Group kCop2PsGroup{21, kCop2Ps};
@@ -650,12 +752,22 @@ inline constexpr auto kPrimaryPs = Overlay(
     kPrimaryComplete, {
                           {16, Into(kCop0PsGroup)},
                           {18, Into(kCop2PsGroup)},
-                          {50, {"LWC2", {GteDataRt, Mem}, "GTE %s = mem($%04x + R%d)", {GteDataRt, Imm, Rs}}},
-                          {58, {"SWC2", {GteDataRt, Mem}, "mem($%04x + R%d) = GTE %s", {Imm, Rs, GteDataRt}}},
+                          {50, With(Does(G::Load, {GteDataRt}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                                    {"LWC2", {GteDataRt, Mem}, "GTE %s = mem($%04x + R%d)", {GteDataRt, Imm, Rs}})},
+                          {58, With(Does(G::Store, {}, {Rs, GteDataRt}).Pairs(PairPart::Low).Stores(4),
+                                    {"SWC2", {GteDataRt, Mem}, "mem($%04x + R%d) = GTE %s", {Imm, Rs, GteDataRt}})},
                       });
 
 // Where the decoding with the PlayStation's names starts.
 inline constexpr Group kPlayStation{26, kPrimaryPs};
+
+// Where a word sends the machine: its row's flow, but a jump to the return
+// address register is a return.
+constexpr Flow FlowOf(const Row& row, std::uint32_t word)
+{
+    const bool throughRa = row.facts.reads[0] == Rs && ((word >> 21) & 0x1F) == 31;
+    return row.facts.flow == Flow::IndirectJump && throughRa ? Flow::Return : row.facts.flow;
+}
 
 // ---- Compile-time checks of the rows ----
 
@@ -705,6 +817,13 @@ constexpr std::uint32_t NamedBits(std::string_view warning)
     }
 }
 
+// A low half is added to, ORed with or reaches memory through rs, which its
+// facts read first.
+constexpr bool LowHalfReadsBase(const Row& row)
+{
+    return row.facts.pair != PairPart::Low || row.facts.reads[0] == Rs;
+}
+
 constexpr bool Uses(const Row& row, Field field)
 {
     return kit::Uses(row.operands, field) || kit::Uses(row.commentArgs, field) || kit::Uses(row.noteArgs, field);
@@ -715,7 +834,8 @@ constexpr bool Uses(const Row& row, Field field)
 // never checks a field it names, shows the check text last, and, when its
 // warning names bit ranges, names exactly the bits it checks. An undecoded
 // row names no operands and has a note instead of a comment. A row that hands
-// the word on has nothing of its own.
+// the word on has nothing of its own. Its facts agree with each other and
+// with its operands.
 constexpr bool RowIsSound(const Row& row)
 {
     if (!row.leaf) {
@@ -735,7 +855,7 @@ constexpr bool RowIsSound(const Row& row)
            kit::CodesFit(row.comment, row.commentArgs) && kit::CodesFit(row.note, row.noteArgs) &&
            undecodedShape && (row.checkMask != 0) == !row.warning.empty() &&
            (row.checkMask & named) == 0 && checkLast && (row.checkMask == 0) != Uses(row, Check) &&
-           warningNamesCheck;
+           warningNamesCheck && kit::FactsAreSound<Traits>(row) && LowHalfReadsBase(row);
 }
 
 template <std::size_t size>

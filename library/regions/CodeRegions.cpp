@@ -28,9 +28,11 @@
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 namespace {
 
-constexpr unsigned kMovei = 38;
-constexpr unsigned kJump = 52;
-constexpr unsigned kJr = 53;
+// The opcodes the scores look at, by what their rows do.
+constexpr unsigned kMovei = OpcodeWhere([](const kit::Facts& facts) { return facts.pair == PairPart::Whole; });
+constexpr unsigned kJump = OpcodeWhere([](const kit::Facts& facts) { return facts.flow == Flow::IndirectJump; });
+constexpr unsigned kJr = OpcodeWhere([](const kit::Facts& facts) { return facts.flow == Flow::Branch; });
+static_assert(kMovei < 64 && kJump < 64 && kJr < 64, "MOVEI, JUMP and JR each have one opcode");
 constexpr int kBit = CodeStatistics::kUnitsPerBit;
 
 // Scores are in eighths of a bit.

@@ -29,72 +29,37 @@ constexpr std::array<std::string_view, 32> kO32Names{
 
 constexpr std::uint8_t kRa = 31;
 
-// A mnemonic of up to 8 characters as one number, first character lowest;
-// 0 for a longer one.
-constexpr std::uint64_t Packed(std::string_view text)
-{
-    if (text.size() > 8) {
-        return 0;
-    }
-    std::uint64_t packed = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    }
-    return packed;
-}
-
-// What GNU as makes of an instruction's mnemonic and operands, where it is
-// not simply the lower-case mnemonic and the operands in order. The forms
-// after Break are refused for some or all operands.
+// What GNU as makes of an instruction, where it is not simply the
+// lower-case mnemonic and the operands in order, told by the facts of its
+// row. The forms after Break are refused for some or all operands.
 enum class Form : std::uint8_t {
     Plain,
-    Divide,         // DIV, DIVU: two operands are a macro with a trap check; $zero first gives the word
+    Divide,         // two operands are a macro with a trap check; $zero first gives the word
     Break,          // the 20-bit code as its two 10-bit halves
-    Refused,        // MIPS II (BGEZL, TLTIU): -march=r3000 refuses it
-    Cop0Select,     // MFC0, MTC0 with a select (MIPS32) are refused; without one they are plain
+    Refused,        // -march=r3000 knows it not: MIPS II, MIPS32 (MFC0 and MTC0 with a select), the GTE's commands
     JumpRegister,   // JALR: refused with the same register as link and target
     BranchAndLink,  // BLTZAL, BGEZAL: refused with $ra as the register tested
 };
 
-Form FormOf(std::string_view mnemonic)
+Form FormOf(const Instruction& instruction)
 {
-    switch (Packed(mnemonic)) {
-    case Packed("DIV"):
-    case Packed("DIVU"): return Form::Divide;
-    case Packed("BREAK"): return Form::Break;
-    case Packed("BGEZL"):
-    case Packed("TLTIU"): return Form::Refused;
-    case Packed("MFC0"):
-    case Packed("MTC0"): return Form::Cop0Select;
-    case Packed("JALR"): return Form::JumpRegister;
-    case Packed("BLTZAL"):
-    case Packed("BGEZAL"): return Form::BranchAndLink;
-    // The GTE's commands (--machine=playstation): GNU as knows none of them.
-    case Packed("RTPS"):
-    case Packed("RTPT"):
-    case Packed("NCLIP"):
-    case Packed("OP"):
-    case Packed("DPCS"):
-    case Packed("INTPL"):
-    case Packed("MVMVA"):
-    case Packed("NCDS"):
-    case Packed("CDP"):
-    case Packed("NCDT"):
-    case Packed("NCCS"):
-    case Packed("CC"):
-    case Packed("NCS"):
-    case Packed("NCT"):
-    case Packed("SQR"):
-    case Packed("DPCL"):
-    case Packed("DPCT"):
-    case Packed("AVSZ3"):
-    case Packed("AVSZ4"):
-    case Packed("GPF"):
-    case Packed("GPL"):
-    case Packed("NCCT"): return Form::Refused;
+    if (instruction.row == nullptr) {
+        return Form::Plain;
+    }
+    const kit::Row& row = *instruction.row;
+    const kit::Facts& facts = row.facts;
+    if (facts.isa != Isa::Base || facts.group == InstructionGroup::GteCommand) {
+        return Form::Refused;
+    }
+    switch (facts.group) {
+    case InstructionGroup::Divide: return Form::Divide;
+    case InstructionGroup::Breakpoint: return Form::Break;
     default: break;
     }
-    return Form::Plain;
+    if (facts.flow == Flow::IndirectCall) {
+        return Form::JumpRegister;
+    }
+    return facts.flow == Flow::Call && row.reach == kit::Reach::Branch ? Form::BranchAndLink : Form::Plain;
 }
 
 // The tab stop a comment starts at, when the text before it leaves room.
@@ -153,7 +118,7 @@ public:
     void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                   LineText& out) const override
     {
-        if (!instruction.Incomplete() && IsExact(instruction) && FormOf(instruction.mnemonic) <= Form::Break) {
+        if (!instruction.Incomplete() && IsExact(instruction) && FormOf(instruction) <= Form::Break) {
             out.Clear();
             return;
         }
@@ -363,14 +328,9 @@ private:
     {
         const Instruction& instruction = *line.instruction;
         const OperandList operands = line.decoder->Operands(instruction);
-        const Form form = FormOf(instruction.mnemonic);
+        const Form form = FormOf(instruction);
         switch (form) {
         case Form::Refused: return start;
-        case Form::Cop0Select:
-            if (operands.size() > 2) {
-                return start;
-            }
-            break;
         case Form::JumpRegister:
             if (operands.size() == 2 && operands[0].number == operands[1].number) {
                 return start;

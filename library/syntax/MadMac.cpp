@@ -231,14 +231,12 @@ private:
         if (!Assembles(instruction)) {
             return false;
         }
-        std::uint16_t before = 0;
-        const bool isMovei = instruction.size == 6;  // only MOVEI takes more than a word
-        return !(isMovei && line.offset - 2 >= range.Start() && image.Read16(line.offset - 2, before) &&
-                 ((before >> 10) == kJumpOpcode || (before >> 10) == kJrOpcode));
+        if (instruction.row->facts.pair != PairPart::Whole || line.offset - 2 < range.Start()) {
+            return true;
+        }
+        const Instruction before = line.decoder->Decode(line.offset - 2);
+        return before.Incomplete() || !before.row->facts.delaySlot;
     }
-
-    static constexpr unsigned kJumpOpcode = 52;
-    static constexpr unsigned kJrOpcode = 53;
 
     // The mnemonic in lower case, a tab, and the operands from
     // *operandsStart on.

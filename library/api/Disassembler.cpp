@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <optional>
-#include <vector>
 
 #include "RunOptions.h"
 #include "core/TableKit.h"
-#include "listing/BitSet.h"
 #include "listing/LabelNames.h"
-#include "listing/LabelTable.h"
+#include "listing/LineBuilder.h"
+#include "listing/Survey.h"
 #include "syntax/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -52,63 +52,17 @@ RegisterBank BankOf(RegisterFile file)
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(RunConfigOf(bytes, options)), decoder(EntryOf(options.core).create(config)),
-          assembler(CreateSyntax(ListingFormat::Asm, config)), classicNames(labels, LabelStyle{}, config.symbols),
-          assemblerNames(labels, assembler->Labels(), config.symbols)
+          assembler(CreateSyntax(ListingFormat::Asm, config)), survey(config, *decoder, LabelStyle{}, true),
+          assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
+          builder(config, *decoder, survey, assemblerNames)
     {
-    }
-
-    // The labels of the range as the listing numbers them, in the order
-    // their targets are met, and where its lines start.
-    void Survey()
-    {
-        const Range& range = config.range;
-        const unsigned step = decoder->Step();
-        const std::int64_t from = range.Start();
-        const std::int64_t to = range.End();
-        const auto lineCount = static_cast<std::uint64_t>(std::max<std::int64_t>(to - from + step - 1, 0)) / step;
-        labels.ExpectLines(range.AddressOf(from), lineCount, step);
-        lineStarts = BitSet(lineCount);
-        std::vector<std::pair<std::uint32_t, TargetKind>> targets;
-        for (std::int64_t offset = from; offset < to;) {
-            const Instruction instruction = decoder->Decode(offset);
-            lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
-            if (instruction.hasTarget) {
-                targets.emplace_back(instruction.target, instruction.targetKind);
-            }
-            if (instruction.Incomplete()) {
-                break;
-            }
-            offset += instruction.size;
-        }
-        // A value names a label only where a line starts; a target a name
-        // is given for takes no number.
-        const auto labelled = [this](const std::pair<std::uint32_t, TargetKind>& target) {
-            return (target.second != TargetKind::Value || IsLineStart(target.first)) &&
-                   classicNames.SymbolAt(target.first).empty();
-        };
-        for (const auto& target : targets) {
-            if (labelled(target)) {
-                labels.NoteTarget(target.first);
-            }
-        }
-        for (const auto& target : targets) {
-            if (labelled(target)) {
-                labels.GetOrAddLabel(target.first);
-            }
-        }
-    }
-
-    bool IsLineStart(std::uint32_t address) const
-    {
-        const std::int64_t offset = config.range.OffsetOf(address) - config.range.Start();
-        const unsigned step = decoder->Step();
-        return offset >= 0 && offset % step == 0 && static_cast<std::uint64_t>(offset / step) < lineStarts.Count() &&
-               lineStarts.Test(static_cast<std::uint64_t>(offset / step));
     }
 
     void Decode(std::int64_t offset, DecodedInstruction& into)
     {
-        std::call_once(surveyed, [this] { Survey(); });
+        // The labels of the range as the listing numbers them, in the order
+        // their targets are met, and where its lines start.
+        std::call_once(surveyed, [this] { survey.Run(std::numeric_limits<std::size_t>::max(), 1); });
         const Instruction instruction = decoder->Decode(offset);
         into.offset = offset;
         into.address = instruction.address;
@@ -122,6 +76,7 @@ struct Disassembler::State {
         into.byteCount = static_cast<std::uint8_t>(std::min(bytes.size(), into.byteStore.size()));
         std::copy_n(bytes.begin(), into.byteCount, into.byteStore.begin());
 
+        const LabelNames& classicNames = survey.Names();
         NameBuffer buffer;
         into.label.assign(classicNames.NameOf(instruction.address, buffer));
         std::string_view targetName;
@@ -157,33 +112,17 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        const MachineName machineName = decoder->MachineNameOf(instruction);
-        into.registerName.assign(machineName.Name());
-        SpellForAssembler(instruction, machineName, into);
+        into.registerName.assign(decoder->MachineNameOf(instruction).Name());
+        SpellForAssembler(instruction, into);
     }
 
     // The instruction as the family's assembler source writes it, its
     // target named as that syntax names labels.
-    void SpellForAssembler(const Instruction& instruction, const MachineName& machineName,
-                           DecodedInstruction& into) const
+    void SpellForAssembler(const Instruction& instruction, DecodedInstruction& into) const
     {
-        NameBuffer own;
-        NameBuffer target;
+        LineBuilder::Room room;
         ListingLine line;
-        line.offset = static_cast<std::int32_t>(instruction.offset);
-        line.mnemonic = instruction.mnemonic;
-        line.label = assemblerNames.NameOf(instruction.address, own);
-        line.size = static_cast<std::uint32_t>(
-            config.image.BytesAt(instruction.offset, instruction.Incomplete() ? Decoder::kIncompleteBytes : instruction.size)
-                .size());
-        line.hasTarget = instruction.hasTarget;
-        line.target = instruction.target;
-        line.targetName = instruction.hasTarget ? assemblerNames.NameOf(instruction.target, target) : std::string_view();
-        line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
-        line.targetIsSymbol = instruction.hasTarget && !assemblerNames.SymbolAt(instruction.target).empty();
-        line.machineName = machineName.Empty() ? nullptr : &machineName;
-        line.instruction = &instruction;
-        line.decoder = decoder.get();
+        builder.Fill(instruction, room, line);
         LineText mnemonic;
         LineText operands;
         if (assembler->SpellInstruction(line, mnemonic, operands)) {
@@ -202,10 +141,9 @@ struct Disassembler::State {
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;
     std::once_flag surveyed;
-    LabelTable labels;
-    BitSet lineStarts;
-    LabelNames classicNames;
+    Survey survey;  // with the classic listing's names
     LabelNames assemblerNames;
+    LineBuilder builder;  // the lines of assembler source
 };
 
 Disassembler::Disassembler(std::span<const std::uint8_t> bytes, const DecodeOptions& options)

@@ -54,7 +54,8 @@ struct Disassembler::State {
         : options(options), config(RunConfigOf(bytes, options)), decoder(EntryOf(options.core).create(config)),
           assembler(CreateSyntax(ListingFormat::Asm, config)), survey(config, *decoder, LabelStyle{}, true),
           assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
-          builder(config, *decoder, survey, assemblerNames)
+          classicLines(config, *decoder, survey, survey.Names()),
+          assemblerLines(config, *decoder, survey, assemblerNames)
     {
     }
 
@@ -76,13 +77,14 @@ struct Disassembler::State {
         into.byteCount = static_cast<std::uint8_t>(std::min(bytes.size(), into.byteStore.size()));
         std::copy_n(bytes.begin(), into.byteCount, into.byteStore.begin());
 
-        const LabelNames& classicNames = survey.Names();
-        NameBuffer buffer;
-        into.label.assign(classicNames.NameOf(instruction.address, buffer));
-        std::string_view targetName;
+        // The line as the classic listing names it.
+        LineBuilder::Room room;
+        ListingLine line;
+        classicLines.Fill(instruction, room, line);
+        into.label.assign(line.label);
+        const std::string_view targetName = line.targetName;
         if (instruction.hasTarget) {
             into.target = instruction.target;
-            targetName = classicNames.NameOf(instruction.target, buffer);
             into.targetLabel.assign(targetName);
         } else {
             into.target.reset();
@@ -122,7 +124,7 @@ struct Disassembler::State {
     {
         LineBuilder::Room room;
         ListingLine line;
-        builder.Fill(instruction, room, line);
+        assemblerLines.Fill(instruction, room, line);
         LineText mnemonic;
         LineText operands;
         if (assembler->SpellInstruction(line, mnemonic, operands)) {
@@ -143,7 +145,8 @@ struct Disassembler::State {
     std::once_flag surveyed;
     Survey survey;  // with the classic listing's names
     LabelNames assemblerNames;
-    LineBuilder builder;  // the lines of assembler source
+    LineBuilder classicLines;
+    LineBuilder assemblerLines;
 };
 
 Disassembler::Disassembler(std::span<const std::uint8_t> bytes, const DecodeOptions& options)

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <optional>
 
 #include "RunOptions.h"
+#include "core/Parallel.h"
 #include "core/TableKit.h"
 #include "listing/LabelNames.h"
 #include "listing/LineBuilder.h"
+#include "listing/ListingRun.h"
 #include "listing/Survey.h"
 #include "syntax/Syntax.h"
 
@@ -62,8 +63,9 @@ struct Disassembler::State {
     void Decode(std::int64_t offset, DecodedInstruction& into)
     {
         // The labels of the range as the listing numbers them, in the order
-        // their targets are met, and where its lines start.
-        std::call_once(surveyed, [this] { survey.Run(std::numeric_limits<std::size_t>::max(), 1); });
+        // their targets are met, and where its lines start; the walk runs on
+        // every core, in the listing's pieces.
+        std::call_once(surveyed, [this] { survey.Run(ListingRequest{}.pieceLines, DefaultThreads()); });
         const Instruction instruction = decoder->Decode(offset);
         into.offset = offset;
         into.address = instruction.address;

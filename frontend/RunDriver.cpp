@@ -89,13 +89,36 @@ std::string JsonText(std::string_view text)
     return quoted + "\"";
 }
 
+void Warn(std::string_view warning)
+{
+    std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
+}
+
+std::string WarningText(const VEDURIZEDUDIVOZIVO::ListingWarning& warning)
+{
+    using VEDURIZEDUDIVOZIVO::WarningKind;
+    switch (warning.kind) {
+    case WarningKind::NameInsideInstruction: {
+        char address[16];
+        std::snprintf(address, sizeof address, "%08x", static_cast<unsigned>(warning.address));
+        return "the name " + VEDURIZEDUDIVOZIVO::Escaped(warning.name) + " at " + address +
+               " lies inside an instruction: it names no line";
+    }
+    case WarningKind::MoreNamesInside: return std::to_string(warning.count) + " more names lie inside instructions";
+    case WarningKind::Said: return std::string(warning.text);
+    case WarningKind::NamesOutsideRange: break;
+    }
+    return warning.count == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
+                              : std::to_string(warning.count) +
+                                    " names lie outside the listed range: they name no line, only what refers to them";
+}
+
 std::string InputName(VEDURIZEDUDIVOZIVO::InputKind kind)
 {
     return kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "psx-exe" : "elf";
 }
 
-void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURIZEDUDIVOZIVO::SymbolTable& names,
-                        const std::function<void(std::string_view)>& warn)
+void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURIZEDUDIVOZIVO::SymbolTable& names)
 {
     // The sections' addresses, merged where they overlap (every section of a
     // relocatable file starts at 0).
@@ -120,7 +143,7 @@ void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURI
     }
     if (inside < names.Count()) {
         const std::size_t outside = names.Count() - inside;
-        warn(outside == 1 ? "1 name lies outside the listed sections: it names no line, only what refers to it"
+        Warn(outside == 1 ? "1 name lies outside the listed sections: it names no line, only what refers to it"
                           : std::to_string(outside) +
                                 " names lie outside the listed sections: they name no line, only what refers to them");
     }
@@ -186,8 +209,8 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
         decode.hasBaseAddress = true;
         VEDURIZEDUDIVOZIVO::MakeListing(file.first(static_cast<std::size_t>(section.end)), decode, listing, sink);
     }
-    if (!listing.warnOfNamesOutside && listing.warn) {
-        WarnOfNamesOutside(input.sections, names->Table(), listing.warn);
+    if (!listing.warnOfNamesOutside) {
+        WarnOfNamesOutside(input.sections, names->Table());
     }
 }
 
@@ -315,9 +338,7 @@ VEDURIZEDUDIVOZIVO::ListingOptions ListingOptionsOf(const Settings& given)
                                        : VEDURIZEDUDIVOZIVO::ListingMode::Hunt;
     options.offsetFirst = !given.offsetInComment;
     options.numericRegisters = given.numericRegisters;
-    options.warn = [](std::string_view warning) {
-        std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
-    };
+    options.onWarning = [](const VEDURIZEDUDIVOZIVO::ListingWarning& warning) { Warn(WarningText(warning)); };
     return options;
 }
 
@@ -327,9 +348,6 @@ ListingRequest MakeListingRequest(const Settings& given)
     request.kind = !given.huntMode ? RunKind::Disassemble : given.regions ? RunKind::HuntRegions : RunKind::Hunt;
     request.format = given.format;
     request.syntax.numericRegisters = given.numericRegisters;
-    request.warn = [](std::string_view warning) {
-        std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
-    };
     return request;
 }
 

@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decode.windowOffset = loadedFrom;
         decode.fileSize = static_cast<std::int64_t>(file.size());
         VEDURIZEDUDIVOZIVO::ListingOptions listing = riduru::ListingOptionsOf(given);
-        listing.warn = nullptr;
+        listing.onWarning = nullptr;
         listing.numericRegisters = NumericRegisters(config, given.format);
         Check(VEDURIZEDUDIVOZIVO::ListingText(loaded, decode, listing) == first,
               "the library's interface gives the program's text");

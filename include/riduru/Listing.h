@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -23,6 +24,23 @@ enum class ListingMode : std::uint8_t {
     Regions,      // one line per region of Jaguar code, from where to where
 };
 
+// Something a listing finds worth a warning, as data for the caller to word.
+enum class WarningKind : std::uint8_t {
+    NameInsideInstruction,  // a symbol (name, at address) lies inside an instruction: it names no line
+    MoreNamesInside,        // count more symbols lie inside instructions, beyond the first twenty told
+    NamesOutsideRange,      // count symbols lie outside the range: they name no line
+    Said,                   // a warning that comes worded, in text: a name left out because the format
+                            // cannot write it, source that cannot give the listed bytes back
+};
+
+struct ListingWarning {
+    WarningKind kind = WarningKind::NameInsideInstruction;
+    std::uint32_t address = 0;
+    std::size_t count = 0;
+    std::string_view name;  // valid during the call
+    std::string_view text;  // the words of a Said warning, valid during the call
+};
+
 // What a listing is beyond how its bytes are read. Fields may be added, each
 // with a default that keeps the listing as it was.
 struct ListingOptions {
@@ -35,6 +53,8 @@ struct ListingOptions {
     // when the pieces of one file are listed one by one.
     bool warnOfNamesOutside = true;
     // Hears what is worth a warning: names that stand on no line.
+    std::function<void(const ListingWarning&)> onWarning;
+    // The same in words, for programs written before onWarning; both may be set.
     std::function<void(std::string_view)> warn;
 };
 

@@ -7,13 +7,14 @@
 #include <mutex>
 #include <string>
 #include <optional>
-#include <vector>
 
 #include "RunOptions.h"
+#include "core/Parallel.h"
 #include "core/TableKit.h"
-#include "listing/BitSet.h"
 #include "listing/LabelNames.h"
-#include "listing/LabelTable.h"
+#include "listing/LineBuilder.h"
+#include "listing/ListingRun.h"
+#include "listing/Survey.h"
 #include "names/NameRules.h"
 #include "names/SymbolFile.h"
 #include "syntax/Syntax.h"
@@ -53,9 +54,10 @@ RegisterBank BankOf(RegisterFile file)
 
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
-        : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)), decoder(EntryOf(options.core).create(config)),
-          assembler(CreateSyntax(ListingFormat::Asm, config)), classicNames(labels, LabelStyle{}, config.symbols),
-          assemblerNames(labels, assembler->Labels(), config.symbols)
+        : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
+          decoder(EntryOf(options.core).create(config)), assembler(CreateSyntax(ListingFormat::Asm, config)),
+          survey(config, *decoder, LabelStyle{}, true), assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
+          classicLines(config, *decoder, survey, survey.Names()), assemblerLines(config, *decoder, survey, assemblerNames)
     {
     }
 
@@ -79,58 +81,12 @@ struct Disassembler::State {
         return config;
     }
 
-    // The labels of the range as the listing numbers them, in the order
-    // their targets are met, and where its lines start.
-    void Survey()
-    {
-        const Range& range = config.range;
-        const unsigned step = decoder->Step();
-        const std::int64_t from = range.Start();
-        const std::int64_t to = range.End();
-        const auto lineCount = static_cast<std::uint64_t>(std::max<std::int64_t>(to - from + step - 1, 0)) / step;
-        labels.ExpectLines(range.AddressOf(from), lineCount, step);
-        lineStarts = BitSet(lineCount);
-        std::vector<std::pair<std::uint32_t, TargetKind>> targets;
-        for (std::int64_t offset = from; offset < to;) {
-            const Instruction instruction = decoder->Decode(offset);
-            lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
-            if (instruction.hasTarget) {
-                targets.emplace_back(instruction.target, instruction.targetKind);
-            }
-            if (instruction.Incomplete()) {
-                break;
-            }
-            offset += instruction.size;
-        }
-        // A value names a label only where a line starts; a target a name
-        // is given for takes no number.
-        const auto labelled = [this](const std::pair<std::uint32_t, TargetKind>& target) {
-            return (target.second != TargetKind::Value || IsLineStart(target.first)) &&
-                   classicNames.SymbolAt(target.first).empty();
-        };
-        for (const auto& target : targets) {
-            if (labelled(target)) {
-                labels.NoteTarget(target.first);
-            }
-        }
-        for (const auto& target : targets) {
-            if (labelled(target)) {
-                labels.GetOrAddLabel(target.first);
-            }
-        }
-    }
-
-    bool IsLineStart(std::uint32_t address) const
-    {
-        const std::int64_t offset = config.range.OffsetOf(address) - config.range.Start();
-        const unsigned step = decoder->Step();
-        return offset >= 0 && offset % step == 0 && static_cast<std::uint64_t>(offset / step) < lineStarts.Count() &&
-               lineStarts.Test(static_cast<std::uint64_t>(offset / step));
-    }
-
     void Decode(std::int64_t offset, DecodedInstruction& into)
     {
-        std::call_once(surveyed, [this] { Survey(); });
+        // The labels of the range as the listing numbers them, in the order
+        // their targets are met, and where its lines start; the walk runs on
+        // every core, in the listing's pieces.
+        std::call_once(surveyed, [this] { survey.Run(ListingRequest{}.pieceLines, DefaultThreads()); });
         const Instruction instruction = decoder->Decode(offset);
         into.offset = offset;
         into.address = instruction.address;
@@ -144,12 +100,14 @@ struct Disassembler::State {
         into.byteCount = static_cast<std::uint8_t>(std::min(bytes.size(), into.byteStore.size()));
         std::copy_n(bytes.begin(), into.byteCount, into.byteStore.begin());
 
-        NameBuffer buffer;
-        into.label.assign(classicNames.NameOf(instruction.address, buffer));
-        std::string_view targetName;
+        // The line as the classic listing names it.
+        LineBuilder::Room room;
+        ListingLine line;
+        classicLines.Fill(instruction, room, line);
+        into.label.assign(line.label);
+        const std::string_view targetName = line.targetName;
         if (instruction.hasTarget) {
             into.target = instruction.target;
-            targetName = classicNames.NameOf(instruction.target, buffer);
             into.targetLabel.assign(targetName);
         } else {
             into.target.reset();
@@ -179,33 +137,17 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        const MachineName machineName = decoder->MachineNameOf(instruction);
-        into.registerName.assign(machineName.Name());
-        SpellForAssembler(instruction, machineName, into);
+        into.registerName.assign(decoder->MachineNameOf(instruction).Name());
+        SpellForAssembler(instruction, into);
     }
 
     // The instruction as the family's assembler source writes it, its
     // target named as that syntax names labels.
-    void SpellForAssembler(const Instruction& instruction, const MachineName& machineName,
-                           DecodedInstruction& into) const
+    void SpellForAssembler(const Instruction& instruction, DecodedInstruction& into) const
     {
-        NameBuffer own;
-        NameBuffer target;
+        LineBuilder::Room room;
         ListingLine line;
-        line.offset = static_cast<std::int32_t>(instruction.offset);
-        line.mnemonic = instruction.mnemonic;
-        line.label = assemblerNames.NameOf(instruction.address, own);
-        line.size = static_cast<std::uint32_t>(
-            config.image.BytesAt(instruction.offset, instruction.Incomplete() ? Decoder::kIncompleteBytes : instruction.size)
-                .size());
-        line.hasTarget = instruction.hasTarget;
-        line.target = instruction.target;
-        line.targetName = instruction.hasTarget ? assemblerNames.NameOf(instruction.target, target) : std::string_view();
-        line.targetIsLine = instruction.hasTarget && IsLineStart(instruction.target);
-        line.targetIsSymbol = instruction.hasTarget && !assemblerNames.SymbolAt(instruction.target).empty();
-        line.machineName = machineName.Empty() ? nullptr : &machineName;
-        line.instruction = &instruction;
-        line.decoder = decoder.get();
+        assemblerLines.Fill(instruction, room, line);
         if (!into.assembler) {
             into.assembler.emplace();
         }
@@ -220,10 +162,10 @@ struct Disassembler::State {
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;
     std::once_flag surveyed;
-    LabelTable labels;
-    BitSet lineStarts;
-    LabelNames classicNames;
+    Survey survey;  // with the classic listing's names
     LabelNames assemblerNames;
+    LineBuilder classicLines;
+    LineBuilder assemblerLines;
 };
 
 Disassembler::Disassembler(std::span<const std::uint8_t> bytes, const DecodeOptions& options)

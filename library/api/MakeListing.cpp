@@ -2,7 +2,11 @@
 #include "riduru/Listing.h"
 #include "riduru/Regions.h"
 
+#include <cstdio>
+#include <string>
+
 #include "RunOptions.h"
+#include "core/Escaped.h"
 #include "listing/ListingRun.h"
 #include "names/SymbolFile.h"
 #include "regions/CodeRegions.h"
@@ -26,6 +30,36 @@ public:
     void Write(std::string_view bytes) override { text.append(bytes); }
     std::string text;
 };
+
+WarningKind WarningKindOf(RunWarning::Kind kind)
+{
+    switch (kind) {
+    case RunWarning::Kind::NameInsideInstruction: return WarningKind::NameInsideInstruction;
+    case RunWarning::Kind::MoreNamesInside: return WarningKind::MoreNamesInside;
+    case RunWarning::Kind::Said: return WarningKind::Said;
+    case RunWarning::Kind::NamesOutsideRange: break;
+    }
+    return WarningKind::NamesOutsideRange;
+}
+
+// The words the older callback has always heard.
+std::string WarningText(const ListingWarning& warning)
+{
+    switch (warning.kind) {
+    case WarningKind::NameInsideInstruction: {
+        char address[16];
+        std::snprintf(address, sizeof address, "%08x", warning.address);
+        return "the name " + Escaped(warning.name) + " at " + address +
+               " lies inside an instruction: it names no line";
+    }
+    case WarningKind::MoreNamesInside: return std::to_string(warning.count) + " more names lie inside instructions";
+    case WarningKind::Said: return std::string(warning.text);
+    case WarningKind::NamesOutsideRange: break;
+    }
+    return warning.count == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
+                              : std::to_string(warning.count) +
+                                    " names lie outside the listed range: they name no line, only what refers to them";
+}
 
 ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& listing)
 {
@@ -55,7 +89,17 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
     }
     request.syntax.numericRegisters = listing.numericRegisters;
     request.threads = listing.threads;
-    request.warn = listing.warn;
+    if (listing.onWarning || listing.warn) {
+        request.warn = [onWarning = listing.onWarning, warn = listing.warn](const RunWarning& found) {
+            const ListingWarning warning{WarningKindOf(found.kind), found.address, found.count, found.name, found.text};
+            if (onWarning) {
+                onWarning(warning);
+            }
+            if (warn) {
+                warn(WarningText(warning));
+            }
+        };
+    }
     request.warnOfNamesOutside = listing.warnOfNamesOutside;
     return request;
 }

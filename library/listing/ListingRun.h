@@ -6,6 +6,7 @@
 #include "../core/RunConfig.h"
 #include "../syntax/Syntax.h"
 #include "OutputBuffer.h"
+#include "Survey.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -27,9 +28,9 @@ struct ListingRequest {
     // Sees every line as it is written; a run with an observer stays on one
     // thread, so the lines come in order.
     std::function<void(const ListingLine&)> observer;
-    // Hears what the run finds worth a warning (names that stand on no line);
-    // the library itself never prints.
-    std::function<void(std::string_view)> warn;
+    // Hears what the run finds worth a warning (names that stand on no line),
+    // as data; the library itself never words or prints one.
+    std::function<void(const RunWarning&)> warn;
     // Whether the names outside the range are counted in a warning: not where
     // the caller lists other ranges too and counts them itself.
     bool warnOfNamesOutside = true;

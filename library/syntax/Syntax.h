@@ -32,6 +32,7 @@ struct ListingLine {
     bool targetIsLine = false;             // a line of the listing starts at target (syntaxes that ask)
     bool targetIsSymbol = false;           // targetName comes from the run's symbols
     const MachineName* machineName = nullptr;  // the machine's name for a value the instruction holds
+    std::string_view valueName;            // the name of the value it holds or completes, for the comment
     const FoundRegion* region = nullptr;     // the line stands for a region, not for bytes
     const Instruction* instruction = nullptr;  // null for a hunt's line
     const Decoder* decoder = nullptr;          // the decoder of instruction

@@ -12,12 +12,14 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <riduru/riduru.h>
 
 #include "TestSupport.h"
+#include "api/RunOptions.h"
 #include "core/CoreTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
@@ -108,6 +110,151 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
         return name;
     });
+
+// With symbols and the machine's names, a walk still names every line as the
+// listing does: label, operands, the comment before the name the listing
+// adds, and, for the R3000, the instruction as assembler source writes it.
+TEST(Disassembler, NamedWalkIsTheNamedListing)
+{
+    struct Case {
+        const char* sample;
+        DecodeOptions options;
+        const char* symbols;  // no$ format
+    };
+    const auto named = [](DecodeOptions options, MachineNames machine) {
+        options.machine = machine;
+        return options;
+    };
+    const Case cases[] = {
+        {"r3000-boot.bin", named(Options(Core::R3000, 0xBFC00000), MachineNames::PlayStation),
+         "BFC00000 _start\nBFC0005C halt\nBFC0007C checksum\nBFC00090 inner\n1F801070 I_STAT_COPY\n"},
+        {"r3000-playstation.bin", named(Options(Core::R3000, 0x80010000), MachineNames::PlayStation),
+         "80010000 entry\n80010010 middle\n"},
+        {"r3000-compiled.bin", named(Options(Core::R3000, 0x80010000, 0x20, 0x400), MachineNames::None),
+         "80010040 first\n80010100 second\n800100F0 before\n"},
+        {"jaguar-gpu.bin", named(Options(Core::JaguarGpu, 0xF03000), MachineNames::Jaguar),
+         "F03000 gpu_start\nF03010 gpu_loop\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const std::vector<std::uint8_t> bytes = Sample(c.sample);
+        Names names;
+        names.ReadSymbolFile(c.symbols, "walk.sym");
+        DecodeOptions options = c.options;
+        options.names = &names;
+        const RunConfig config = RunConfigOf(bytes, options);
+        const riduru_test::Decoded text = riduru_test::Run(config);
+        const bool mips = options.core == Core::R3000;
+        const std::string source = mips ? riduru_test::Run(config, RunKind::Disassemble, ListingFormat::Asm).text : "";
+
+        const Disassembler disassembler(bytes, options);
+        std::size_t count = 0;
+        std::size_t spelt = 0;
+        for (const DecodedInstruction& instruction : disassembler) {
+            ASSERT_LT(count, text.lines.size());
+            const riduru_test::Line& line = text.lines[count++];
+            EXPECT_EQ(instruction.offset, line.offset);
+            EXPECT_EQ(instruction.mnemonic, line.mnemonic) << line.offset;
+            EXPECT_EQ(instruction.operandsText, line.operands) << line.offset;
+            const auto label = text.labels.find(line.offset);
+            EXPECT_EQ(instruction.label, label != text.labels.end() ? label->second : "") << line.offset;
+            // The listing names a value after the comment: by its label, or
+            // by the machine's name.
+            ASSERT_EQ(line.comment.substr(0, instruction.comment.size()), instruction.comment) << line.offset;
+            const std::string added = line.comment.substr(instruction.comment.size());
+            if (!added.empty()) {
+                EXPECT_TRUE(added == " (" + instruction.targetLabel + ")" ||
+                            added == " (" + instruction.registerName + ")")
+                    << line.offset << ": " << added;
+            }
+            if (!mips) {
+                continue;
+            }
+            // The source line of the instruction carries its address and
+            // offset in the comment.
+            char tag[32];
+            std::snprintf(tag, sizeof tag, "# %08x (%08llx)", instruction.address,
+                          static_cast<unsigned long long>(instruction.offset));
+            const std::size_t at = source.find(tag);
+            ASSERT_NE(at, std::string::npos) << tag;
+            const std::size_t start = source.rfind('\n', at) + 1;
+            const std::string sourceLine = source.substr(start, at - start);
+            if (!instruction.assembler) {
+                EXPECT_EQ(sourceLine.rfind("\t.", 0), 0u) << sourceLine;
+                continue;
+            }
+            ++spelt;
+            std::string expected = "\t" + instruction.assembler->mnemonic;
+            if (!instruction.assembler->operands.empty()) {
+                expected += "\t" + instruction.assembler->operands;
+            }
+            EXPECT_EQ(sourceLine.substr(0, sourceLine.find_last_not_of('\t') + 1), expected) << tag;
+        }
+        EXPECT_EQ(count, text.lines.size());
+        EXPECT_EQ(spelt != 0, mips);
+    }
+}
+
+// Names that stand on no line come back as values, one each for the first
+// twenty inside instructions, then a count, and a count of those outside
+// the range unless the caller counts those itself; the older callback hears
+// the same in words.
+TEST(MakeListing, WarningsAreValues)
+{
+    const std::vector<std::uint8_t> boot = Sample("r3000-boot.bin");
+    std::string inside;
+    std::string many;
+    for (unsigned i = 0; i < 22; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%08X in%u\n", 0xBFC00001u + 4 * i, i);
+        many += line;
+    }
+    struct Case {
+        std::string symbols;
+        bool countOutside;
+        std::vector<std::tuple<WarningKind, std::uint32_t, std::size_t, std::string>> expected;
+        std::vector<std::string> words;
+    };
+    std::vector<std::tuple<WarningKind, std::uint32_t, std::size_t, std::string>> manyExpected;
+    for (unsigned i = 0; i < 20; ++i) {
+        manyExpected.emplace_back(WarningKind::NameInsideInstruction, 0xBFC00001u + 4 * i, 1, "in" + std::to_string(i));
+    }
+    manyExpected.emplace_back(WarningKind::MoreNamesInside, 0, 2, "");
+    const Case cases[] = {
+        {"BFC00000 _start\n", true, {}, {}},
+        {"BFC00002 inside\nBFC0005C halt\n00001000 far\n", true,
+         {{WarningKind::NameInsideInstruction, 0xBFC00002, 1, "inside"}, {WarningKind::NamesOutsideRange, 0, 1, ""}},
+         {"the name inside at bfc00002 lies inside an instruction: it names no line",
+          "1 name lies outside the listed range: it names no line, only what refers to it"}},
+        {"00001000 far\n00002000 farther\n", true, {{WarningKind::NamesOutsideRange, 0, 2, ""}},
+         {"2 names lie outside the listed range: they name no line, only what refers to them"}},
+        {"00001000 far\n", false, {}, {}},
+        {many, false, manyExpected, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbols);
+        Names names;
+        names.ReadSymbolFile(c.symbols, "warn.sym");
+        DecodeOptions options = Options(Core::R3000, 0xBFC00000);
+        options.names = &names;
+        std::vector<std::tuple<WarningKind, std::uint32_t, std::size_t, std::string>> heard;
+        std::vector<std::string> words;
+        ListingOptions listing;
+        listing.warnOfNamesOutside = c.countOutside;
+        listing.onWarning = [&](const ListingWarning& warning) {
+            heard.emplace_back(warning.kind, warning.address, warning.count, std::string(warning.name));
+        };
+        listing.warn = [&](std::string_view text) { words.emplace_back(text); };
+        const std::string text = ListingText(boot, options, listing);
+        EXPECT_EQ(heard, c.expected);
+        if (!c.words.empty()) {
+            EXPECT_EQ(words, c.words);
+        }
+        EXPECT_EQ(words.size(), heard.size());
+        // Nobody listening changes nothing.
+        EXPECT_EQ(ListingText(boot, options), text);
+    }
+}
 
 std::string ProgramOutput(const std::vector<std::string>& args)
 {

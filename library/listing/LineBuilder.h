@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "../core/Decoder.h"
+#include "../core/RunConfig.h"
+#include "../syntax/Syntax.h"
+#include "LabelNames.h"
+#include "Survey.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// Fills the line of an instruction from what the survey found: its label, the
+// name of its target and what that name is, the machine's name for a value
+// it holds, the bytes it stands for. The listing's last pass and the
+// one-at-a-time disassembler both make their lines here; the texts of the
+// line (operands, comment) are the syntax's.
+class LineBuilder {
+public:
+    // names: how this line's labels are named, over the survey's labels.
+    LineBuilder(const RunConfig& config, const Decoder& decoder, const Survey& survey, const LabelNames& names)
+        : config(config), decoder(decoder), survey(survey), names(names)
+    {
+    }
+
+    // Room for the names a line points into, kept while the line is used.
+    struct Room {
+        NameBuffer own;
+        NameBuffer target;
+        MachineName machineName;
+    };
+
+    // The fields of line other than its operands and comment. A run that
+    // has no symbols (symbolNamed) or machine names (machineNamed) may skip
+    // their lookups; the result is the same.
+    template <bool symbolNamed = true, bool machineNamed = true>
+    void Fill(const Instruction& instruction, Room& room, ListingLine& line) const
+    {
+        line.offset = static_cast<std::int32_t>(instruction.offset);
+        line.targetName = instruction.hasTarget ? names.NameOf(instruction.target, room.target) : std::string_view();
+        line.machineName = nullptr;
+        line.valueName = {};
+        if constexpr (machineNamed) {
+            if (config.machine != Machine::None) {
+                const bool named = decoder.NameValue(instruction, room.machineName) && !room.machineName.Empty();
+                // A value that is the address of a line is named by its label
+                // alone, in every format.
+                const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
+                line.machineName = !named || valueIsLabel ? nullptr : &room.machineName;
+                // The instruction that holds a value, or completes it, names it.
+                line.valueName = valueIsLabel ? line.targetName
+                                 : named && room.machineName.part != AddressPart::High ? room.machineName.Name()
+                                                                                       : std::string_view();
+            }
+        }
+        if constexpr (symbolNamed) {
+            line.targetIsSymbol = instruction.hasTarget && !names.SymbolAt(instruction.target).empty();
+        }
+        line.mnemonic = instruction.mnemonic;
+        line.label = names.NameOf(instruction.address, room.own);
+        line.size = instruction.Incomplete() ? static_cast<std::uint32_t>(
+                                                   config.image.BytesAt(instruction.offset, Decoder::kIncompleteBytes).size())
+                                             : instruction.size;
+        // A value names a label only where the run gave it one.
+        line.hasTarget = instruction.hasTarget && !line.targetName.empty();
+        line.target = instruction.target;
+        line.targetIsLine = instruction.hasTarget && survey.IsLineStart(instruction.target);
+        line.instruction = &instruction;
+        line.decoder = &decoder;
+    }
+
+private:
+    const RunConfig& config;
+    const Decoder& decoder;
+    const Survey& survey;
+    const LabelNames& names;
+};
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -320,7 +320,6 @@ private:
             }
             return p;
         }
-        case OperandKind::None: break;
         }
         return p;
     }

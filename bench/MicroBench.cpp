@@ -126,6 +126,6 @@ BENCHMARK_CAPTURE(Describe, JaguarGpu, 1);
 BENCHMARK_CAPTURE(Describe, JaguarDsp, 2);
 BENCHMARK(LayOut);
 BENCHMARK_CAPTURE(Listing1, R3000, 0, ListingFormat::Text);
-BENCHMARK_CAPTURE(Listing1, R3000Asm, 0, ListingFormat::Asm);
+BENCHMARK_CAPTURE(Listing1, R3000Asm, 0, ListingFormat::Assembler);
 BENCHMARK_CAPTURE(Listing1, JaguarGpu, 1, ListingFormat::Text);
 BENCHMARK_MAIN();

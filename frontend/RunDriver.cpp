@@ -30,6 +30,24 @@ std::string CoreName(std::int32_t coreId)
     return core != nullptr ? std::string(core->name) : std::string();
 }
 
+// The row of the table of formats that writes the run's format for its
+// core's family; a format not written for that family is refused.
+const VEDURIZEDUDIVOZIVO::FormatRow& FormatOf(const Settings& given, const VEDURIZEDUDIVOZIVO::CoreEntry& core)
+{
+    const VEDURIZEDUDIVOZIVO::FormatRow* row = VEDURIZEDUDIVOZIVO::FormatFor(given.format, core.family);
+    if (row == nullptr) {
+        std::string name;
+        for (const VEDURIZEDUDIVOZIVO::FormatRow& any : VEDURIZEDUDIVOZIVO::Formats()) {
+            if (any.format == given.format) {
+                name = any.name;
+                break;
+            }
+        }
+        throw RunError("--format=" + name + " is not written for core " + std::string(core.name));
+    }
+    return *row;
+}
+
 // Standard output has taken everything written to it so far.
 bool StandardOutputIntact()
 {
@@ -156,13 +174,15 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
 {
     const bool json = given.format == ListingFormat::JsonLines;
     const bool text = given.format == ListingFormat::Text;
-    if (given.format == ListingFormat::Asm && input.sections.size() > 1) {
+    const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
+    const VEDURIZEDUDIVOZIVO::FormatRow* format = core != nullptr ? &FormatOf(given, *core) : nullptr;
+    if (format != nullptr && format->source && input.sections.size() > 1) {
         std::string sections;
         for (const ListedSection& section : input.sections) {
             sections += (sections.empty() ? "" : ", ") + VEDURIZEDUDIVOZIVO::Escaped(section.name);
         }
-        throw RunError("--format=asm writes one section as source; name it with --section (the file has " +
-                       sections + ")");
+        throw RunError("--format=" + std::string(format->name) +
+                       " writes one section as source; name it with --section (the file has " + sections + ")");
     }
     if (json) {
         std::string header = "{\"header\":{\"input\":" + JsonText(InputName(input.kind));
@@ -239,11 +259,12 @@ void CheckLongOptions(const Settings& given)
     }
     using VEDURIZEDUDIVOZIVO::Family;
     using VEDURIZEDUDIVOZIVO::Machine;
-    if (given.format == ListingFormat::Asm && given.huntMode) {
-        throw RunError("--format=asm writes the instructions of a range as source; it does not go with option H, "
-                       "the hunt");
+    const VEDURIZEDUDIVOZIVO::FormatRow& format = FormatOf(given, *core);
+    if (format.source && given.huntMode) {
+        throw RunError("--format=" + std::string(format.name) +
+                       " writes the instructions of a range as source; it does not go with option H, the hunt");
     }
-    if (given.registersGiven && given.format != ListingFormat::Asm) {
+    if (given.registersGiven && given.format != ListingFormat::Assembler) {
         throw RunError("--registers says how assembler source names registers; it goes with --format=asm");
     }
     if (given.registersGiven && core->family != Family::Mips) {
@@ -328,11 +349,8 @@ VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const V
 
 VEDURIZEDUDIVOZIVO::ListingOptions ListingOptionsOf(const Settings& given)
 {
-    using VEDURIZEDUDIVOZIVO::OutputFormat;
     VEDURIZEDUDIVOZIVO::ListingOptions options;
-    options.format = given.format == ListingFormat::JsonLines ? OutputFormat::JsonLines
-                     : given.format == ListingFormat::Asm     ? OutputFormat::Assembler
-                                                              : OutputFormat::Text;
+    options.format = given.format;
     options.mode = !given.huntMode     ? VEDURIZEDUDIVOZIVO::ListingMode::Disassemble
                    : given.regions     ? VEDURIZEDUDIVOZIVO::ListingMode::Regions
                                        : VEDURIZEDUDIVOZIVO::ListingMode::Hunt;

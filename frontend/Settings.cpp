@@ -173,9 +173,9 @@ const std::array<OptionEntry, 10> kOptions{{
 
 bool IsMachineFormat(VEDURIZEDUDIVOZIVO::ListingFormat format)
 {
-    for (const FormatEntry& entry : kFormats) {
-        if (entry.format == format) {
-            return entry.machine;
+    for (const VEDURIZEDUDIVOZIVO::FormatRow& row : VEDURIZEDUDIVOZIVO::Formats()) {
+        if (row.format == format) {
+            return row.forPrograms;
         }
     }
     return false;
@@ -256,13 +256,12 @@ bool SetEndian(Settings& settings, const MessageStreams&, std::string_view value
 
 bool SetFormat(Settings& settings, const MessageStreams&, std::string_view value)
 {
-    for (const FormatEntry& entry : kFormats) {
-        if (entry.name == value) {
-            settings.format = entry.format;
-            return true;
-        }
+    const VEDURIZEDUDIVOZIVO::FormatRow* row = VEDURIZEDUDIVOZIVO::FormatNamed(value);
+    if (row == nullptr) {
+        return false;
     }
-    return false;
+    settings.format = row->format;
+    return true;
 }
 
 bool SetRegions(Settings& settings, const MessageStreams&, std::string_view)
@@ -326,12 +325,26 @@ bool SetSection(Settings& settings, const MessageStreams&, std::string_view valu
     return !value.empty();
 }
 
-constexpr std::array<LongOptionEntry, 11> kLongOptions{{
+// The values of --format, each once: text|jsonl|asm.
+const std::string kFormatNames = [] {
+    std::string names;
+    for (const VEDURIZEDUDIVOZIVO::FormatRow& row : VEDURIZEDUDIVOZIVO::Formats()) {
+        if (VEDURIZEDUDIVOZIVO::FormatNamed(row.name) == &row) {
+            if (!names.empty()) {
+                names += '|';
+            }
+            names.append(row.name);
+        }
+    }
+    return names;
+}();
+
+const std::array<LongOptionEntry, 11> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
     {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian, false},
-    {"format", "text|jsonl|asm",
+    {"format", kFormatNames,
      "The listing as text (default), one JSON object a line, or source for the family's assembler", SetFormat,
      false},
     {"registers", "o32|numeric", "With --format=asm on R3000: registers by o32 name (default) or number",

@@ -39,20 +39,8 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// A value of --format. A machine format is read by programs: in a run that
-// asks for one, standard output carries nothing else.
-struct FormatEntry {
-    std::string_view name;
-    VEDURIZEDUDIVOZIVO::ListingFormat format;
-    bool machine;
-};
-
-inline constexpr std::array<FormatEntry, 3> kFormats{{
-    {"text", VEDURIZEDUDIVOZIVO::ListingFormat::Text, false},
-    {"jsonl", VEDURIZEDUDIVOZIVO::ListingFormat::JsonLines, true},
-    {"asm", VEDURIZEDUDIVOZIVO::ListingFormat::Asm, true},
-}};
-
+// Whether a format is read by programs: in a run that asks for one,
+// standard output carries nothing else.
 bool IsMachineFormat(VEDURIZEDUDIVOZIVO::ListingFormat format);
 
 // Where the command line's messages go; a null stream takes nothing.

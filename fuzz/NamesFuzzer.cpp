@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool mips = coreId == 0;
     const ListingFormat format = (flags & 0x0C) == 0   ? ListingFormat::Text
                                  : (flags & 0x0C) == 4 ? ListingFormat::JsonLines
-                                                       : ListingFormat::Asm;
+                                                       : ListingFormat::Assembler;
     const Machine machine = (flags & 0x10) == 0 ? Machine::None : mips ? Machine::PlayStation : Machine::Jaguar;
     const bool fromFile = (flags & 0x20) != 0;
     // MadMac's .org takes 24 bits; GNU as source wants words on 4-byte boundaries.
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.format = format;
     request.threads = 1;
     std::vector<std::string> written;  // GNU as: the names its lines use
-    if (format == ListingFormat::Asm && mips) {
+    if (format == ListingFormat::Assembler && mips) {
         request.observer = [&](const ListingLine& line) {
             if (!line.label.empty()) {
                 written.emplace_back(line.label);
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(JsonCheck(std::string_view(text).substr(start, end - start)).Document(), "a JSON line parses");
             start = end + 1;
         }
-    } else if (format == ListingFormat::Asm && !mips) {
+    } else if (format == ListingFormat::Assembler && !mips) {
         const auto assembled = riduru_test::AssembleMadMac(text, coreId == 2);
         if (!assembled.error.empty()) {
             std::fprintf(stderr, "%s\n", assembled.error.c_str());
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(assembled.error.empty(), "MadMac source assembles");
         Check(std::vector<std::uint8_t>(image.begin(), image.end()) == assembled.bytes,
               "MadMac source gives the image back");
-    } else if (format == ListingFormat::Asm) {
+    } else if (format == ListingFormat::Assembler) {
         for (const std::string& name : written) {
             Check(NameRefusal(name, NameWriter::GnuAs, machine).empty() ||
                       (name.starts_with(".L") && name.size() == 10),

@@ -108,7 +108,7 @@ void CheckLabels(const RunConfig& config, const std::vector<Seen>& lines, const 
 // by number, so that both spellings are run.
 bool NumericRegisters(const RunConfig& config, ListingFormat format)
 {
-    return format == ListingFormat::Asm && config.range.Start() % 2 != 0;
+    return format == ListingFormat::Assembler && config.range.Start() % 2 != 0;
 }
 
 std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
@@ -142,7 +142,7 @@ std::string Run(const RunConfig& config, RunKind kind, ListingFormat format)
             ++count;
         }
     }
-    Check(format == ListingFormat::Asm || count == lines.size(), "one text line per listing line");
+    Check(format == ListingFormat::Assembler || count == lines.size(), "one text line per listing line");
     if (kind == RunKind::Disassemble && format == ListingFormat::Text && config.symbols == nullptr) {
         CheckLabels(config, lines, names, result);
     }
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     given.regions = given.huntMode && given.coreId != 0 && (data[1] & 0x10) != 0;
     given.offsetInComment = (data[1] & 2) == 0;
     given.format = (data[1] & 0x20) != 0                     ? ListingFormat::JsonLines
-                   : (data[0] & 0x08) != 0 && !given.huntMode ? ListingFormat::Asm
+                   : (data[0] & 0x08) != 0 && !given.huntMode ? ListingFormat::Assembler
                                                                : ListingFormat::Text;
     // The machine's names, and names for a few addresses of the image.
     const bool named = (data[0] & 0x04) != 0 && !given.huntMode;

@@ -96,8 +96,8 @@ std::string Text(py::handle value, const char* name)
 }
 
 // One of the words a text argument may be.
-template <typename Value>
-Value Choice(py::handle value, const char* name, std::initializer_list<std::pair<std::string_view, Value>> choices)
+template <typename Value, typename Choices = std::initializer_list<std::pair<std::string_view, Value>>>
+Value Choice(py::handle value, const char* name, const Choices& choices)
 {
     const std::string text = Text(value, name);
     std::string known;
@@ -506,6 +506,12 @@ PYBIND11_MODULE(riduru, module)
     }
     module.attr("CORES") = cores;
 
+    py::tuple formats(OutputFormats().size());
+    for (std::size_t i = 0; i < OutputFormats().size(); ++i) {
+        formats[i] = std::string(OutputFormats()[i].name);
+    }
+    module.attr("FORMATS") = formats;
+
     errorType = py::register_exception<Error>(module, "Error", PyExc_ValueError).ptr();
     py::register_exception_translator([](std::exception_ptr pending) {
         try {
@@ -594,9 +600,11 @@ PYBIND11_MODULE(riduru, module)
             const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names);
             const DecodeOptions& decode = request.options;
             ListingOptions listing;
-            listing.format = Choice<OutputFormat>(
-                format, "format",
-                {{"text", OutputFormat::Text}, {"jsonl", OutputFormat::JsonLines}, {"asm", OutputFormat::Assembler}});
+            std::vector<std::pair<std::string_view, OutputFormat>> formats;
+            for (const OutputFormatName& known : OutputFormats()) {
+                formats.emplace_back(known.name, known.format);
+            }
+            listing.format = Choice<OutputFormat>(format, "format", formats);
             listing.mode = Choice<ListingMode>(
                 mode, "mode",
                 {{"disassemble", ListingMode::Disassemble}, {"hunt", ListingMode::Hunt}, {"regions", ListingMode::Regions}});

@@ -8,26 +8,9 @@
 #include <vector>
 
 #include "riduru/Export.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
-
-enum class OperandType : std::uint8_t {
-    Register,   // register `number` of `bank`
-    Immediate,  // `value`, from a field of `bits` bits, sign-extended when `isSigned`
-    Memory,     // the address in register `number` plus `value` bytes, or plus register `index`
-    Target,     // `value` is the address a branch or jump goes to
-    Condition,  // a Jaguar condition code, `value` 0 to 31; 0 is "always"
-};
-
-enum class RegisterBank : std::uint8_t {
-    None,        // not a register
-    General,     // R3000 R0-R31, Jaguar R0-R31
-    Float,       // R3000 floating-point registers
-    Cop0,        // R3000 coprocessor 0
-    CopData,     // coprocessor `unit`'s data registers (2: the GTE's)
-    CopControl,  // coprocessor `unit`'s control registers
-    Pc,          // the Jaguar's program counter
-};
 
 struct DecodedOperand {
     OperandType type = OperandType::Immediate;

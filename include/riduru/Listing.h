@@ -8,15 +8,10 @@
 #include <string_view>
 
 #include "riduru/Export.h"
+#include "riduru/Kinds.h"
 #include "riduru/Options.h"
 
 namespace VEDURIZEDUDIVOZIVO {
-
-enum class OutputFormat : std::uint8_t {
-    Text,       // the classic listing
-    JsonLines,  // one JSON object a line
-    Assembler,  // source for the core family's assembler that assembles back to the bytes
-};
 
 enum class ListingMode : std::uint8_t {
     Disassemble,  // one line per instruction of the range
@@ -57,6 +52,16 @@ struct ListingOptions {
     // The same in words, for programs written before onWarning; both may be set.
     std::function<void(std::string_view)> warn;
 };
+
+// A format by the name the command line and the Python module give it.
+struct OutputFormatName {
+    std::string_view name;  // "text", "jsonl", "asm"
+    OutputFormat format;
+    bool forPrograms;       // read by programs rather than by eyes
+};
+
+// Every format, each once, in the order they are offered.
+RIDURU_API std::span<const OutputFormatName> OutputFormats();
 
 // Where the text of a listing goes, in order, piece by piece as it is made.
 class RIDURU_API ListingSink {

@@ -21,41 +21,10 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
-namespace {
-
-OperandType TypeOf(OperandKind kind)
-{
-    switch (kind) {
-    case OperandKind::Register: return OperandType::Register;
-    case OperandKind::Memory: return OperandType::Memory;
-    case OperandKind::Target: return OperandType::Target;
-    case OperandKind::Condition: return OperandType::Condition;
-    case OperandKind::Immediate:
-    case OperandKind::None: break;
-    }
-    return OperandType::Immediate;
-}
-
-RegisterBank BankOf(RegisterFile file)
-{
-    switch (file) {
-    case RegisterFile::General: return RegisterBank::General;
-    case RegisterFile::Float: return RegisterBank::Float;
-    case RegisterFile::Cop0: return RegisterBank::Cop0;
-    case RegisterFile::CopData: return RegisterBank::CopData;
-    case RegisterFile::CopControl: return RegisterBank::CopControl;
-    case RegisterFile::Pc: return RegisterBank::Pc;
-    case RegisterFile::None: break;
-    }
-    return RegisterBank::None;
-}
-
-}  // namespace
-
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
-          decoder(EntryOf(options.core).create(config)), assembler(CreateSyntax(ListingFormat::Asm, config)),
+          decoder(EntryOf(options.core).create(config)), assembler(CreateSyntax(ListingFormat::Assembler, config)),
           survey(config, *decoder, LabelStyle{}, true), assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
           classicLines(config, *decoder, survey, survey.Names()), assemblerLines(config, *decoder, survey, assemblerNames)
     {
@@ -120,8 +89,8 @@ struct Disassembler::State {
         for (std::size_t i = 0; i < operands.size(); ++i) {
             const Operand& operand = operands[i];
             DecodedOperand& out = into.operands[i];
-            out.type = TypeOf(operand.kind);
-            out.bank = BankOf(operand.file);
+            out.type = operand.kind;
+            out.bank = operand.file;
             out.number = operand.number;
             out.index = operand.index == kNoRegister ? std::int16_t{-1} : std::int16_t{operand.index};
             out.unit = operand.unit;

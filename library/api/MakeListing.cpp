@@ -2,14 +2,17 @@
 #include "riduru/Listing.h"
 #include "riduru/Regions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "RunOptions.h"
 #include "core/Escaped.h"
 #include "listing/ListingRun.h"
 #include "names/SymbolFile.h"
 #include "regions/CodeRegions.h"
+#include "syntax/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -64,14 +67,18 @@ std::string WarningText(const ListingWarning& warning)
 ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& listing)
 {
     ListingRequest request;
-    switch (listing.format) {
-    case OutputFormat::Text: request.format = ListingFormat::Text; break;
-    case OutputFormat::JsonLines: request.format = ListingFormat::JsonLines; break;
-    case OutputFormat::Assembler: request.format = ListingFormat::Asm; break;
-    default:
+    const auto formats = OutputFormats();
+    const auto named = std::find_if(formats.begin(), formats.end(),
+                                    [&](const OutputFormatName& known) { return known.format == listing.format; });
+    if (named == formats.end()) {
+        std::string names;
+        for (const OutputFormatName& known : formats) {
+            names += (names.empty() ? "" : ", ") + std::string(known.name);
+        }
         throw Error(ErrorKind::InvalidArgument,
-                    "output format " + std::to_string(static_cast<int>(listing.format)) + " is none of text, JSON lines and assembler source");
+                    "output format " + std::to_string(static_cast<int>(listing.format)) + " is none of " + names);
     }
+    request.format = listing.format;
     switch (listing.mode) {
     case ListingMode::Disassemble: request.kind = RunKind::Disassemble; break;
     case ListingMode::Hunt: request.kind = RunKind::Hunt; break;
@@ -81,10 +88,15 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
                                                     " is none of disassemble, hunt and regions");
     }
     const CoreInfo& core = DescribeCore(decode.core);
+    const FormatRow* format = FormatFor(listing.format, EntryOf(decode.core).family);
+    if (format == nullptr) {
+        throw Error(ErrorKind::InvalidArgument,
+                    "format " + std::string(named->name) + " is not written for core " + std::string(core.name));
+    }
     if (listing.mode == ListingMode::Regions && !core.findsRegions) {
         throw Error(ErrorKind::InvalidArgument, "core " + std::string(core.name) + " has no region finder; use JRISCG or JRISCD");
     }
-    if (listing.mode != ListingMode::Disassemble && listing.format == OutputFormat::Assembler) {
+    if (listing.mode != ListingMode::Disassemble && format->source) {
         throw Error(ErrorKind::InvalidArgument, "a hunt is listed as text or JSON lines, not as assembler source");
     }
     request.syntax.numericRegisters = listing.numericRegisters;
@@ -107,6 +119,22 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
 }  // namespace
 
 ListingSink::~ListingSink() = default;
+
+std::span<const OutputFormatName> OutputFormats()
+{
+    // Each format once, under the name of its first row.
+    static const std::vector<OutputFormatName> names = [] {
+        std::vector<OutputFormatName> list;
+        for (const FormatRow& row : Formats()) {
+            const auto same = [&](const OutputFormatName& listed) { return listed.format == row.format; };
+            if (std::none_of(list.begin(), list.end(), same)) {
+                list.push_back({row.name, row.format, row.forPrograms});
+            }
+        }
+        return list;
+    }();
+    return names;
+}
 
 void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decode, const ListingOptions& listing,
                  ListingSink& sink)

@@ -7,6 +7,8 @@
 #include <new>
 #include <string_view>
 
+#include "riduru/Kinds.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 namespace kit {
@@ -64,25 +66,11 @@ enum class InstructionGroup : std::uint8_t {
 // older one refuses it.
 enum class Isa : std::uint8_t { Base, Mips2, Mips32 };
 
-// What an operand is. A syntax spells each kind its own way.
-enum class OperandKind : std::uint8_t {
-    None,
-    Register,   // register `number` of `file`
-    Immediate,  // `value`, from a field of `bits` bits, signed or not
-    Memory,     // the address in register `number`, plus `value` bytes or plus register `index`
-    Target,     // `value` is the address a branch or jump goes to
-    Condition,  // a Jaguar condition code, `value` 0 to 31; 0 is "always"
-};
-
-enum class RegisterFile : std::uint8_t {
-    None,
-    General,     // R3000 R0-R31, Jaguar R0-R31
-    Float,       // R3000 floating-point registers
-    Cop0,        // R3000 coprocessor 0
-    CopData,     // coprocessor `unit`'s data registers (2: the GTE's)
-    CopControl,  // coprocessor `unit`'s control registers
-    Pc,          // Jaguar's program counter
-};
+// What an operand is, and the register file of a register: the public
+// OperandType and RegisterBank, by the names the library gives them. A
+// syntax spells each kind its own way.
+using OperandKind = OperandType;
+using RegisterFile = RegisterBank;
 
 // How the classic listing writes an operand, where the kind alone does not say.
 enum class Spelling : std::uint8_t {
@@ -112,7 +100,7 @@ enum class Spelling : std::uint8_t {
 inline constexpr std::uint8_t kNoRegister = 0xFF;
 
 struct Operand {
-    OperandKind kind = OperandKind::None;
+    OperandKind kind = OperandKind::Immediate;
     RegisterFile file = RegisterFile::None;
     Spelling spelling = Spelling::Register;
     std::uint8_t number = 0;           // register; a memory operand's base register

@@ -164,7 +164,7 @@ void WriteListing(const RunConfig& given, const ListingRequest& request, OutputS
     RunConfig config = given;
     std::unique_ptr<SymbolTable> writable;
     if (request.kind == RunKind::Disassemble && config.symbols != nullptr) {
-        const NameWriter writer = request.format != ListingFormat::Asm ? NameWriter::Listing
+        const NameWriter writer = request.format != ListingFormat::Assembler ? NameWriter::Listing
                                   : CoreOf(config).family == Family::Jaguar ? NameWriter::MadMac
                                                                             : NameWriter::GnuAs;
         std::function<void(std::string_view)> leftOut;

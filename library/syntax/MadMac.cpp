@@ -319,7 +319,6 @@ private:
             }
             return p;
         }
-        case OperandKind::None: break;
         }
         return p;
     }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../core/CoreTable.h"
 #include "../core/Decoder.h"
 #include "../core/Finding.h"
 #include "../core/Instruction.h"
@@ -14,6 +16,7 @@
 #include "../core/TextFormat.h"
 #include "../listing/LabelNames.h"
 #include "../listing/OutputBuffer.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -40,8 +43,8 @@ struct ListingLine {
 
 // How lines are written: the classic listing for eyes, one JSON object a
 // line for scripts, or source for the family's assembler that assembles back
-// to the listed bytes.
-enum class ListingFormat : std::uint8_t { Text, JsonLines, Asm };
+// to the listed bytes. The public OutputFormat, by the library's name for it.
+using ListingFormat = OutputFormat;
 
 // What a syntax may be asked beyond its format.
 struct SyntaxOptions {
@@ -129,7 +132,30 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
 // its empty name.
 void ClassicOperand(const Operand& operand, std::string_view targetName, LineText& out);
 
-// The syntax of a format, for a run on the config's core.
+// A row of the table of formats: a format and the syntax that writes it for
+// a family. A format written for several families has a row each, under one
+// name.
+struct FormatRow {
+    std::string_view name;         // its value of --format and of the Python module's format
+    ListingFormat format;
+    std::optional<Family> family;  // the family its syntax writes; none: every family
+    bool forPrograms;              // read by programs: a run writing it keeps standard output to the listing
+    bool source;                   // assembler source: the instructions of one range, never a hunt
+    std::unique_ptr<Syntax> (*create)(const RunConfig& config, const SyntaxOptions& options);
+};
+
+// The table of formats, in the order the formats are offered.
+std::span<const FormatRow> Formats();
+
+// The row that writes format for family; null where the format is not
+// written for it.
+const FormatRow* FormatFor(ListingFormat format, Family family);
+
+// The first row of the format named name; null for a name no format has.
+const FormatRow* FormatNamed(std::string_view name);
+
+// The syntax of a format, for a run on the config's core. The format must be
+// written for the core's family (FormatFor).
 std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config, const SyntaxOptions& options = {});
 
 }  // namespace VEDURIZEDUDIVOZIVO

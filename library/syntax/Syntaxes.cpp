@@ -1,7 +1,8 @@
-// The table of formats: which syntax writes each, for each family.
-#include <optional>
+// The table of formats: each format's name, who reads it, and which syntax
+// writes it for each family. The command line, the library's interface and
+// the Python module offer what it holds; a new syntax is a row here.
+#include <stdexcept>
 
-#include "../core/CoreTable.h"
 #include "Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -13,30 +14,66 @@ std::unique_ptr<Syntax> CreateMadMac(const RunConfig& config, const SyntaxOption
 
 namespace {
 
-struct SyntaxEntry {
-    ListingFormat format;
-    std::optional<Family> family;  // none: every family
-    std::unique_ptr<Syntax> (*create)(const RunConfig& config, const SyntaxOptions& options);
+constexpr FormatRow kFormats[] = {
+    {"text", ListingFormat::Text, std::nullopt, false, false, CreateClassicText},
+    {"jsonl", ListingFormat::JsonLines, std::nullopt, true, false, CreateJsonLines},
+    {"asm", ListingFormat::Assembler, Family::Mips, true, true, CreateGnuAs},
+    {"asm", ListingFormat::Assembler, Family::Jaguar, true, true, CreateMadMac},
 };
 
-const SyntaxEntry kSyntaxes[] = {
-    {ListingFormat::Text, std::nullopt, CreateClassicText},
-    {ListingFormat::JsonLines, std::nullopt, CreateJsonLines},
-    {ListingFormat::Asm, Family::Mips, CreateGnuAs},
-    {ListingFormat::Asm, Family::Jaguar, CreateMadMac},
-};
+// The rows of one format agree on all but the family and the syntax.
+constexpr bool RowsAgree()
+{
+    for (const FormatRow& a : kFormats) {
+        for (const FormatRow& b : kFormats) {
+            const bool sameName = a.name == b.name;
+            if ((a.format == b.format) != sameName ||
+                (sameName && (a.forPrograms != b.forPrograms || a.source != b.source ||
+                              (&a != &b && (!a.family || !b.family || *a.family == *b.family))))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(RowsAgree(), "one name a format, its rows alike but for their families, one row a family");
 
 }  // namespace
+
+std::span<const FormatRow> Formats()
+{
+    return kFormats;
+}
+
+const FormatRow* FormatFor(ListingFormat format, Family family)
+{
+    for (const FormatRow& row : kFormats) {
+        if (row.format == format && (!row.family || *row.family == family)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const FormatRow* FormatNamed(std::string_view name)
+{
+    for (const FormatRow& row : kFormats) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 std::unique_ptr<Syntax> CreateSyntax(ListingFormat format, const RunConfig& config, const SyntaxOptions& options)
 {
     const CoreEntry* core = CoreById(config.coreId);
-    for (const SyntaxEntry& entry : kSyntaxes) {
-        if (entry.format == format && (!entry.family || (core != nullptr && core->family == *entry.family))) {
-            return entry.create(config, options);
+    for (const FormatRow& row : kFormats) {
+        if (row.format == format && (!row.family || (core != nullptr && *row.family == core->family))) {
+            return row.create(config, options);
         }
     }
-    return CreateClassicText(config, options);
+    throw std::logic_error("no syntax writes the format for the run's core");
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

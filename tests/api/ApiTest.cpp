@@ -145,7 +145,7 @@ TEST(Disassembler, NamedWalkIsTheNamedListing)
         const RunConfig config = RunConfigOf(bytes, options);
         const riduru_test::Decoded text = riduru_test::Run(config);
         const bool mips = options.core == Core::R3000;
-        const std::string source = mips ? riduru_test::Run(config, RunKind::Disassemble, ListingFormat::Asm).text : "";
+        const std::string source = mips ? riduru_test::Run(config, RunKind::Disassemble, ListingFormat::Assembler).text : "";
 
         const Disassembler disassembler(bytes, options);
         std::size_t count = 0;

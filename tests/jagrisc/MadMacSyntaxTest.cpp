@@ -40,7 +40,7 @@ std::string Source(std::int32_t core, const std::vector<std::uint8_t>& bytes, st
 {
     const RunConfig config = RunConfig::ForImage(bytes, core, start, end, base);
     VEDURIZEDUDIVOZIVO::ListingRequest request;
-    request.format = ListingFormat::Asm;
+    request.format = ListingFormat::Assembler;
     request.threads = 2;
     request.pieceLines = 4096;
     VEDURIZEDUDIVOZIVO::StringSink sink;

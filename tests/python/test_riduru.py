@@ -95,6 +95,28 @@ def test_listing_equals_command_line(args, options):
     assert written.getvalue().encode() == expected
 
 
+FORMAT_SAMPLES = {"R3000": "r3000-boot.bin", "JRISCG": "jaguar-gpu.bin", "JRISCD": "jaguar-dsp.bin"}
+
+
+@pytest.mark.parametrize("fmt", riduru.FORMATS)
+@pytest.mark.parametrize("core", riduru.CORES)
+def test_every_format_is_the_command_lines(fmt, core):
+    # The formats the module offers are the command line's, each written for
+    # every core alike or refused alike.
+    name = FORMAT_SAMPLES[core]
+    data = (SAMPLES / name).read_bytes()
+    args = [BINARY or "riduru", "s", f"samples/{name}", "c", core, f"--format={fmt}"]
+    if not BINARY:
+        pytest.skip("RIDURU_BINARY names no command-line program")
+    ran = subprocess.run(args, cwd=ROOT, capture_output=True)
+    try:
+        listed = riduru.listing(data, core=core, format=fmt)
+    except ValueError:
+        assert ran.returncode == 1
+        return
+    assert ran.returncode == 0 and listed and listed.encode() == ran.stdout
+
+
 def json_listing(data, **options):
     return [json.loads(line) for line in riduru.listing(data, format="jsonl", **options).splitlines()]
 

@@ -1,4 +1,4 @@
-// Assembler source for the GNU assembler (ListingFormat::Asm on the R3000):
+// Assembler source for the GNU assembler (ListingFormat::Assembler on the R3000):
 // the text of each form GNU as reads differently from the classic listing,
 // the layout of a whole file, and the round trip through the MIPS binutils,
 // as a user runs it, back to the very bytes listed: the samples, random
@@ -57,7 +57,7 @@ Source Asm(const std::vector<std::uint8_t>& bytes, const Options& options)
 {
     const RunConfig config = ConfigOf(bytes, options);
     ListingRequest request;
-    request.format = ListingFormat::Asm;
+    request.format = ListingFormat::Assembler;
     request.syntax.numericRegisters = options.numeric;
     Source source;
     request.observer = [&source](const ListingLine& line) {

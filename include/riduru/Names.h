@@ -56,7 +56,9 @@ public:
     // as a symbol file's names are: one that no assembler takes as a symbol
     // is refused with Error (InvalidArgument) "SOURCE:N: the name ... is
     // not a valid assembler symbol: why", N counting the names from 1, and
-    // none of them is added.
+    // none of them is added. A name the listing's format cannot write (a
+    // register, a section, a label the run makes itself) is refused as a
+    // symbol file's is when the listing or the Disassembler is made.
     void AddChecked(std::string_view source, std::span<const NamedAddress> names);
 
     // The name of an address, or the empty text; valid while the names live.

@@ -24,6 +24,21 @@ void Names::ReadSymbolFile(std::string_view text, std::string_view fileName)
     }
 }
 
+namespace {
+
+std::vector<Symbol> SymbolsOf(std::span<const NamedAddress> names)
+{
+    std::vector<Symbol> symbols;
+    symbols.reserve(names.size());
+    for (const NamedAddress& name : names) {
+        symbols.push_back({name.address, name.name, name.size, name.size != 0,
+                           name.function ? SymbolType::Function : SymbolType::Other});
+    }
+    return symbols;
+}
+
+}  // namespace
+
 void Names::LoadSymbolFile(std::string_view path)
 {
     if (path.find('\0') != std::string_view::npos) {
@@ -53,18 +68,12 @@ void Names::AddChecked(std::string_view source, std::span<const NamedAddress> na
     } catch (const SymbolFileError& error) {
         throw Error(ErrorKind::InvalidArgument, error.what());
     }
-    AddYielding(source, names);
+    table->AddYielding(source, SymbolsOf(names), true);
 }
 
 void Names::AddYielding(std::string_view source, std::span<const NamedAddress> names)
 {
-    std::vector<Symbol> symbols;
-    symbols.reserve(names.size());
-    for (const NamedAddress& name : names) {
-        symbols.push_back({name.address, name.name, name.size, name.size != 0,
-                           name.function ? SymbolType::Function : SymbolType::Other});
-    }
-    table->AddYielding(source, symbols);
+    table->AddYielding(source, SymbolsOf(names));
 }
 
 std::string_view Names::NameOf(std::uint32_t address) const

@@ -454,6 +454,7 @@ std::uint16_t SymbolTable::AddFile(std::string_view fileName)
     }
     fileNames.emplace_back(fileName);
     yieldingFiles.push_back(false);
+    refusalStopsFiles.push_back(false);
     return static_cast<std::uint16_t>(fileNames.size() - 1);
 }
 
@@ -656,11 +657,12 @@ bool IsAssemblerSymbol(std::string_view name)
     return true;
 }
 
-void SymbolTable::AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols)
+void SymbolTable::AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols, bool refusalStops)
 {
     Finish();
     const std::uint16_t file = AddFile(sourceName);
     yieldingFiles[file] = true;
+    refusalStopsFiles[file] = refusalStops;
     std::size_t nameBytes = 0;
     for (const Symbol& symbol : symbols) {
         nameBytes += symbol.name.size() + 1;
@@ -704,7 +706,7 @@ std::vector<SymbolTable::Refused> SymbolTable::Refuse(const std::function<std::s
             continue;
         }
         const std::string what = "the name " + Quote(name) + " cannot be written in " + std::string(writer) + ": " + why;
-        if (!yieldingFiles[entry.file]) {
+        if (!yieldingFiles[entry.file] || refusalStopsFiles[entry.file]) {
             throw SymbolFileError(Place(entry) + ": " + what);
         }
         refused.push_back({entry.address, Place(entry) + ": " + what + "; it is left out"});

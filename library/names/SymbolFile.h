@@ -103,7 +103,9 @@ public:
     // executable's own table, beside symbol files): a symbol whose address or
     // name is taken, or whose name no assembler takes, is left out without a
     // word; so is a later one of the source with the same address or name.
-    void AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols);
+    // Names a program hands over are checked as a symbol file's are:
+    // refusalStops makes a name the format cannot write stop the run too.
+    void AddYielding(std::string_view sourceName, const std::vector<Symbol>& symbols, bool refusalStops = false);
 
     // The names kept that refusal refuses (it gives the reason a name cannot
     // be written, or the empty text). A name from a symbol file stops the
@@ -209,6 +211,7 @@ private:
 
     std::vector<std::string> fileNames;
     std::vector<bool> yieldingFiles;  // by file index
+    std::vector<bool> refusalStopsFiles;  // by file index: a yielding source whose refused names stop the run
     std::vector<std::string> warnings;
     std::size_t warningCount = 0;
 };

@@ -296,6 +296,21 @@ def test_bad_names_are_refused_as_in_symbol_files(name, message):
         riduru.disassemble(b"\0" * 16, base=0xBFC00000, names={0xBFC00000: "fine", 0xBFC00004: name})
 
 
+@pytest.mark.parametrize("core,name,format,reason", [
+    ("R3000", ".text", "asm", "cannot be written in GNU as source"),
+    ("R3000", "LBL0001", "text", "cannot be written in the listing"),
+    ("JRISCG", "r1", "asm", "cannot be written in MadMac source"),
+])
+def test_names_a_format_cannot_write_are_refused(core, name, format, reason):
+    # Refused as a symbol file's name is, by the listing and by the walk,
+    # which spells the listing's labels and the assembler's both.
+    names = {0x100: name}
+    with pytest.raises(riduru.Error, match=re.escape(reason)):
+        riduru.listing(b"\0" * 16, core=core, base=0x100, names=names, format=format)
+    with pytest.raises(riduru.Error, match=re.escape(reason)):
+        list(riduru.Disassembler(b"\0" * 16, core, base=0x100, names=names))
+
+
 def test_errors_of_the_library_are_value_errors():
     assert issubclass(riduru.Error, ValueError)
     with pytest.raises(riduru.Error):

@@ -50,6 +50,7 @@ constexpr unsigned kReturnRegister = 31;
 constexpr unsigned kMaxTableEntries = 4096;
 constexpr unsigned kBoundLookBack = 16;
 constexpr unsigned kProbeLength = 4096;
+constexpr unsigned kPaddingWords = 4;
 
 // The registers a called function may leave changed: $at, $v0-$v1, $a0-$a3,
 // $t0-$t9 and $ra.
@@ -119,7 +120,7 @@ public:
             AddFunction(map.first);
         }
         Descend();
-        for (int round = 0; round < 8 && FindPointedCode(); ++round) {
+        for (int round = 0; round < 64 && (FindPointedCode() || FindFollowingCode()); ++round) {
             Descend();
         }
         Finish();
@@ -565,6 +566,35 @@ private:
         }
         return found;
     }
+
+    // A function no call names that follows the end of code, after at most
+    // a few words of zero padding: the compiler laid it out there.
+    bool FindFollowingCode()
+    {
+        bool found = false;
+        for (std::uint32_t index = 4; index + 4 <= map.size; index += 4) {
+            if ((map.marks[index] & kCode) != 0 || (map.marks[index - 4] & kCode) == 0) {
+                continue;
+            }
+            std::uint32_t address = map.first + index;
+            std::uint32_t word = 0;
+            for (unsigned pad = 0; pad < kPaddingWords && ReadWord(address, word) && word == 0 &&
+                                   !Has(address, kCode | kLabel | kTableEntry);
+                 ++pad) {
+                address += 4;
+            }
+            if (!Has(address, kCode | kFunction | kTableEntry) && (!Has(address, kLabel) || !Referenced(address)) &&
+                LooksLikeFunction(address)) {
+                AddFunction(address);
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // Whether the addresses of data lie on this one: code names it only by
+    // a label it made for code.
+    bool Referenced(std::uint32_t address) const { return Has(address, kLabel) && !Has(address, kCode); }
 
     // --- the map ------------------------------------------------------
 

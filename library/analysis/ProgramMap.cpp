@@ -44,7 +44,10 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 
-using State = std::array<Value, 32>;
+// The general registers, then the bound the last compare with an immediate
+// tested: a switch's number of cases, where the table jump lies apart from it.
+using State = std::array<Value, 33>;
+constexpr unsigned kBound = 32;
 
 constexpr unsigned kReturnRegister = 31;
 constexpr unsigned kMaxTableEntries = 4096;
@@ -267,7 +270,7 @@ private:
             return;
         }
         bool changed = false;
-        for (unsigned r = 1; r < 32; ++r) {
+        for (unsigned r = 1; r < state.size(); ++r) {
             Value& mine = found->second[r];
             const Value& theirs = state[r];
             if (mine == theirs || mine.holds == Holds::Unknown) {
@@ -363,7 +366,7 @@ private:
                 continue;
             case Flow::IndirectJump:
                 if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
-                    JumpThrough(before[static_cast<unsigned>(rs)], pc, state);
+                    JumpThrough(before[static_cast<unsigned>(rs)], before[kBound], pc, state);
                 }
                 return;
             default:
@@ -384,13 +387,16 @@ private:
     // A jump through a register: a jump table when the register holds an
     // entry of a table whose bound the code before tests; a call of the BIOS
     // or a tail call otherwise, which ends the function.
-    void JumpThrough(const Value& value, std::uint32_t pc, const State& state)
+    void JumpThrough(const Value& value, const Value& bound, std::uint32_t pc, const State& state)
     {
         if (value.holds != Holds::Entry || BiosVector(value)) {
             return;
         }
         const std::uint32_t table = value.value;
-        const std::uint32_t count = BoundBefore(pc);
+        std::uint32_t count = BoundBefore(pc);
+        if (count == 0 && bound.holds == Holds::Constant && bound.value <= kMaxTableEntries) {
+            count = bound.value;
+        }
         if (count == 0 || table % 4 != 0 || !InImage(table) || Index(table) + 4ull * count > map.size) {
             return;
         }
@@ -461,6 +467,9 @@ private:
         }
         if (target > 0) {
             state[static_cast<unsigned>(target)] = result;
+        }
+        if (facts.group == InstructionGroup::Compare && ImmediateOperand(row)) {
+            state[kBound] = {word & 0xFFFF, 0, Holds::Constant};
         }
     }
 

@@ -50,6 +50,7 @@ using State = std::array<Value, 33>;
 constexpr unsigned kBound = 32;
 
 constexpr unsigned kReturnRegister = 31;
+constexpr unsigned kStackPointer = 29;
 constexpr unsigned kMaxTableEntries = 4096;
 constexpr unsigned kBoundLookBack = 16;
 constexpr unsigned kProbeLength = 4096;
@@ -203,7 +204,9 @@ private:
     void WalkFunction(std::uint32_t start)
     {
         aliases.clear();
+        slots.clear();
         for (;;) {
+            slotsChanged = false;
             blockStates.clear();
             work.clear();
             restart = false;
@@ -218,7 +221,7 @@ private:
                 work.pop_back();
                 WalkBlock(start, block);
             }
-            if (!restart) {
+            if (!restart && !slotsChanged) {
                 break;
             }
         }
@@ -448,8 +451,20 @@ private:
                 target = r;
             }
         }
+        const bool spill = facts.access != Access::None &&
+                           GeneralRegister(facts.reads[0], word) == static_cast<int>(kStackPointer);
         if (facts.pair == PairPart::High && target > 0) {
             result = {word << 16, pc, Holds::Upper};
+        } else if (spill && facts.access == Access::Load) {
+            if (facts.width == 4) {
+                result = Slot(static_cast<std::int32_t>(SignedLow(word)));
+            }
+        } else if (spill && facts.access == Access::Store) {
+            const int source = facts.width == 4 ? GeneralRegister(facts.reads[1], word) : -1;
+            if (!recording) {
+                StoreSlot(static_cast<std::int32_t>(SignedLow(word)),
+                          source >= 0 ? state[static_cast<unsigned>(source)] : Value{});
+            }
         } else if (facts.pair == PairPart::Low) {
             const int baseRegister = GeneralRegister(facts.reads[0], word);
             const Value base = baseRegister >= 0 ? state[static_cast<unsigned>(baseRegister)] : Value{};
@@ -471,6 +486,35 @@ private:
         if (facts.group == InstructionGroup::Compare && ImmediateOperand(row)) {
             state[kBound] = {word & 0xFFFF, 0, Holds::Constant};
         }
+    }
+
+    // The one upper half every store of the function puts in the stack
+    // slot at offset from the stack pointer, where a register is spilled;
+    // unknown once the slot has held anything else.
+    Value Slot(std::int32_t offset) const
+    {
+        for (const auto& [at, value] : slots) {
+            if (at == offset) {
+                return value;
+            }
+        }
+        return {};
+    }
+
+    void StoreSlot(std::int32_t offset, const Value& value)
+    {
+        const Value kept = value.holds == Holds::Upper ? value : Value{};
+        for (auto& [at, held] : slots) {
+            if (at == offset) {
+                if (held.holds != Holds::Unknown && held != kept) {
+                    held = Value{};
+                    slotsChanged = true;
+                }
+                return;
+            }
+        }
+        slots.emplace_back(offset, kept);
+        slotsChanged = true;
     }
 
     // An upper half or an address plus an unknown index: a table's base.
@@ -666,6 +710,11 @@ private:
             if (Has(start, kCode | kTableEntry | kString | kStringBody)) {
                 continue;
             }
+            // A word of data that holds an address is a pointer, though its
+            // bytes may read as a short string.
+            if (std::uint32_t word = 0; start % 4 == 0 && ReadWord(start, word) && InImage(word)) {
+                continue;
+            }
             const auto bytes = input.config.image.BytesAt(range.Start() + Index(start), map.size - Index(start));
             std::size_t length = 0;
             while (length < bytes.size() && Printable(bytes[length])) {
@@ -770,6 +819,8 @@ private:
     std::unordered_map<std::uint32_t, State> blockStates;
     std::vector<std::uint32_t> work;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
+    std::vector<std::pair<std::int32_t, Value>> slots;
+    bool slotsChanged = false;
     bool restart = false;
     bool recording = false;
 };

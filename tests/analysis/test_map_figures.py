@@ -45,5 +45,14 @@ def test_the_map_reaches_its_figures():
 
 
 if __name__ == "__main__":
+    # --check: the figures as a test of its own, for a run without pytest;
+    # 77 when the tools are missing (a skip), 1 when a figure is not reached.
+    if "--check" in sys.argv:
+        if not DUMP or harness.missing_tools():
+            print("skipped: the MIPS cross compilers, qemu or the map's dump are missing")
+            sys.exit(1 if os.environ.get("CI") else 77)
+        short = {p: s for p, s in ((p, harness.shortfalls(r)) for p, r in scores().items()) if s}
+        print(json.dumps(short, indent=1) if short else "all figures reached")
+        sys.exit(1 if short else 0)
     for name, result in scores().items():
         print(name, json.dumps(result))

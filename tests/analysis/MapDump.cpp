@@ -3,6 +3,9 @@
 // symbolised field's target, part and place.
 //
 //   analysis_map_dump IMAGE BASE little|big ENTRY...
+//
+// With RIDURU_MAP_COUNT set it writes only the map's sizes, to time the
+// analysis alone.
 
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +55,11 @@ int main(int argc, char** argv)
     }
     const R3000 decoder(config);
     const ProgramMap map = AnalyzeProgram({decoder, config, entries, nullptr});
+    if (std::getenv("RIDURU_MAP_COUNT") != nullptr) {
+        std::printf("%zu functions, %zu data items, %zu references\n", map.Functions().size(),
+                    map.DataItems().size(), map.References().size());
+        return 0;
+    }
     MapNameBuffer buffer;
     for (std::uint32_t address = base; address - base < bytes.size();) {
         const DataItem* item = map.DataItemAt(address);

@@ -1,6 +1,7 @@
 #include "ProgramMap.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <unordered_map>
 #include <utility>
@@ -201,8 +202,61 @@ private:
 
     // Walks a function from its start until the registers' values at each
     // block start no longer change, then once more to note what it finds.
+    // Marks the starts of the blocks a function's branches and jumps reach,
+    // before any register is followed, so that the walk with the values
+    // seldom finds a block start in the middle of a run it walked.
+    void FindBlocks(std::uint32_t start)
+    {
+        if (walkedAt.empty()) {
+            walkedAt.assign(map.size / 4 + 1, 0);
+        }
+        ++serial;
+        work.clear();
+        const auto reach = [this](std::uint32_t target) {
+            if (InstructionPlace(target) && walkedAt[Index(target) / 4] != serial) {
+                Set(target, kBlock);
+                walkedAt[Index(target) / 4] = serial;
+                work.push_back(target);
+            }
+        };
+        reach(start);
+        while (!work.empty()) {
+            const std::uint32_t block = work.back();
+            work.pop_back();
+            for (std::uint32_t pc = block;; pc += 4) {
+                if (pc != block && (walkedAt[Index(pc) / 4] == serial || (pc != start && Has(pc, kFunction)))) {
+                    break;
+                }
+                Instruction instruction;
+                if (!Clean(pc, instruction)) {
+                    break;
+                }
+                const kit::Facts& facts = instruction.row->facts;
+                if (!facts.Transfers()) {
+                    continue;
+                }
+                if (facts.flow == Flow::Branch) {
+                    reach(instruction.target);
+                    if (facts.Reads(R3000Tables::Rs) && facts.Reads(R3000Tables::Rt) &&
+                        ((instruction.word >> 16) & 0x3FF) == 0) {
+                        break;
+                    }
+                } else if (facts.flow == Flow::Jump) {
+                    if (!Has(instruction.target, kFunction)) {
+                        reach(instruction.target);
+                    }
+                    break;
+                } else if (facts.flow != Flow::Call && facts.flow != Flow::IndirectCall) {
+                    break;
+                }
+                pc += facts.delaySlot ? 4 : 0;
+            }
+        }
+    }
+
     void WalkFunction(std::uint32_t start)
     {
+        FindBlocks(start);
         aliases.clear();
         slots.clear();
         for (;;) {
@@ -217,6 +271,7 @@ private:
             work.push_back(start);
             recording = false;
             while (!work.empty() && !restart) {
+                std::pop_heap(work.begin(), work.end(), std::greater<>());
                 const std::uint32_t block = work.back();
                 work.pop_back();
                 WalkBlock(start, block);
@@ -269,7 +324,7 @@ private:
         }
         const auto [found, added] = blockStates.try_emplace(target, state);
         if (added) {
-            work.push_back(target);
+            Queue(target);
             return;
         }
         bool changed = false;
@@ -289,8 +344,16 @@ private:
             changed = true;
         }
         if (changed) {
-            work.push_back(target);
+            Queue(target);
         }
+    }
+
+    // Blocks are walked lowest address first, so that most are walked once
+    // their predecessors' values are known.
+    void Queue(std::uint32_t block)
+    {
+        work.push_back(block);
+        std::push_heap(work.begin(), work.end(), std::greater<>());
     }
 
     void WalkBlock(std::uint32_t function, std::uint32_t block)
@@ -601,6 +664,22 @@ private:
         return false;
     }
 
+    // LooksLikeFunction, once for an address that fails: code found later
+    // only makes it fail sooner.
+    bool Probe(std::uint32_t address)
+    {
+        if (refused.empty()) {
+            refused.assign(map.size / 4 + 1, false);
+        }
+        const std::uint32_t word = Index(address) / 4;
+        if (refused[word]) {
+            return false;
+        }
+        const bool looks = LooksLikeFunction(address);
+        refused[word] = !looks;
+        return looks;
+    }
+
     // Words of data that hold the address of a clean function: functions.
     bool FindPointedCode()
     {
@@ -612,7 +691,7 @@ private:
             if ((map.marks[index] & (kCode | kTableEntry)) != 0 || !ReadWord(address, value)) {
                 continue;
             }
-            if (InstructionPlace(value) && !Has(value, kCode | kFunction) && LooksLikeFunction(value)) {
+            if (InstructionPlace(value) && !Has(value, kCode | kFunction) && Probe(value)) {
                 AddFunction(value);
                 found = true;
             }
@@ -637,7 +716,7 @@ private:
                 address += 4;
             }
             if (!Has(address, kCode | kFunction | kTableEntry) && (!Has(address, kLabel) || !Referenced(address)) &&
-                LooksLikeFunction(address)) {
+                Probe(address)) {
                 AddFunction(address);
                 found = true;
             }
@@ -763,6 +842,7 @@ private:
     void MakeDataItems(std::vector<Reference>& kept)
     {
         std::vector<DataItem> items;
+        items.reserve(map.dataItems.size() + map.size / 16);
         std::size_t strings = 0;
         for (std::uint32_t index = 0; index < map.size;) {
             const std::uint8_t mark = map.marks[index];
@@ -820,6 +900,9 @@ private:
     std::vector<std::uint32_t> work;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
     std::vector<std::pair<std::int32_t, Value>> slots;
+    std::vector<std::uint32_t> walkedAt;  // for each instruction place, the last function whose blocks start there
+    std::uint32_t serial = 0;
+    std::vector<bool> refused;  // a word for each instruction place: no function starts there
     bool slotsChanged = false;
     bool restart = false;
     bool recording = false;

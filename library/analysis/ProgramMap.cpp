@@ -427,11 +427,17 @@ private:
                 }
                 return;
             case Flow::IndirectCall:
+                if (rs >= 0 && before[static_cast<unsigned>(rs)].holds == Holds::Address) {
+                    AddFunction(before[static_cast<unsigned>(rs)].value);
+                }
                 Clobber(state);
                 pc = next;
                 continue;
             case Flow::IndirectJump:
                 if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
+                    if (before[static_cast<unsigned>(rs)].holds == Holds::Address) {
+                        AddFunction(before[static_cast<unsigned>(rs)].value);
+                    }
                     JumpThrough(before[static_cast<unsigned>(rs)], before[kBound], pc, state);
                 }
                 return;

@@ -260,13 +260,25 @@ table:  .word viaPtr                 # 0x88
         .half 7
         .byte 1, 2
         .byte 3                      # 0x90
+        .align 2
+        .word called                 # 0x94
+called: lui   $t9, %hi(viaReg)       # 0x98 jumps through a register
+        addiu $t9, $t9, %lo(viaReg)
+        jr    $t9
+        nop
+viaReg: jr    $ra                    # 0xa8
+        nop
 )");
     ASSERT_FALSE(map.Empty());
     std::vector<std::uint32_t> starts;
     for (const Function& f : map.Functions()) {
         starts.push_back(f.start - kBase);
     }
-    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0x00, 0x3C, 0x68, 0x78}));
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0x00, 0x3C, 0x68, 0x78, 0x98, 0xA8}));
+    ExpectPair(map, kBase + 0x98, kBase + 0x9C, kBase + 0xA8);
+    EXPECT_EQ(map.KindAt(kBase + 0x94), ItemKind::Data);
+    ASSERT_NE(map.ReferenceAt(kBase + 0x94), nullptr);
+    EXPECT_EQ(map.ReferenceAt(kBase + 0x94)->target, kBase + 0x98);
     EXPECT_EQ(map.FunctionStartingAt(kBase + 0x3C)->end, kBase + 0x68);
     EXPECT_EQ(map.FunctionStartingAt(kBase + 0x68)->end, kBase + 0x74);
     EXPECT_EQ(map.FunctionStartingAt(kBase + 0x78)->end, kBase + 0x80);

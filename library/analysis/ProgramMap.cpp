@@ -164,21 +164,41 @@ private:
                input.config.image.Read32(range.Start() + Index(address), word, input.config.littleEndian);
     }
 
+    // What the map keeps of an instruction: its row, its word and the
+    // address it names.
+    struct Decoded {
+        const kit::Row* row = nullptr;
+        std::uint32_t word = 0;
+        std::uint32_t target = 0;
+    };
+
     // The instruction at address when it is one an assembler makes for the
     // R3000: decoded, whole, of the base instruction set, no stray bits.
-    bool Clean(std::uint32_t address, Instruction& instruction) const
+    // Each place is decoded once; the walks come back to it several times.
+    bool Clean(std::uint32_t address, Decoded& instruction) const
     {
         if (!InstructionPlace(address)) {
             return false;
         }
-        instruction = decoder.Decode(range.Start() + Index(address));
-        if (instruction.Incomplete() || instruction.row == nullptr || instruction.row->Undecoded()) {
-            return false;
+        if (decoded.empty()) {
+            decoded.resize(map.size / 4 + 1);
         }
-        const kit::Facts& facts = instruction.row->facts;
-        return facts.group != InstructionGroup::None && facts.isa == Isa::Base &&
-               (instruction.word & ~instruction.meaningfulBits) == 0;
+        Decoded& cached = decoded[Index(address) / 4];
+        if (cached.row == nullptr) {
+            const Instruction full = decoder.Decode(range.Start() + Index(address));
+            bool clean = !full.Incomplete() && full.row != nullptr && !full.row->Undecoded();
+            if (clean) {
+                const kit::Facts& facts = full.row->facts;
+                clean = facts.group != InstructionGroup::None && facts.isa == Isa::Base &&
+                        (full.word & ~full.meaningfulBits) == 0;
+            }
+            cached = {clean ? full.row : &kUnclean, full.word, full.target};
+        }
+        instruction = cached;
+        return cached.row != &kUnclean;
     }
+
+    static constexpr kit::Row kUnclean{};
 
     // --- functions -----------------------------------------------------
 
@@ -227,7 +247,7 @@ private:
                 if (pc != block && (walkedAt[Index(pc) / 4] == serial || (pc != start && Has(pc, kFunction)))) {
                     break;
                 }
-                Instruction instruction;
+                Decoded instruction;
                 if (!Clean(pc, instruction)) {
                     break;
                 }
@@ -375,7 +395,7 @@ private:
             if (pc != block && pc != function && Has(pc, kFunction)) {
                 return;
             }
-            Instruction instruction;
+            Decoded instruction;
             if (!Clean(pc, instruction)) {
                 return;
             }
@@ -386,10 +406,14 @@ private:
                 pc += 4;
                 continue;
             }
-            const State before = state;
+            // The jump's register and the bound as they stand before its delay slot runs.
+            const std::uint32_t word = instruction.word;
+            const int rs = GeneralRegister(R3000Tables::Rs, word);
+            const Value through = rs >= 0 ? state[static_cast<unsigned>(rs)] : Value{};
+            const Value bound = state[kBound];
             std::uint32_t next = pc + 4;
             if (facts.delaySlot) {
-                Instruction slot;
+                Decoded slot;
                 if (!Clean(pc + 4, slot) || slot.row->facts.Transfers()) {
                     return;
                 }
@@ -397,8 +421,6 @@ private:
                 Apply(state, slot, pc + 4);
                 next = pc + 8;
             }
-            const std::uint32_t word = instruction.word;
-            const int rs = GeneralRegister(R3000Tables::Rs, word);
             switch (facts.flow) {
             case Flow::Branch: {
                 ToBlock(instruction.target, state);
@@ -411,7 +433,7 @@ private:
                 continue;
             }
             case Flow::Call:
-                if (instruction.targetKind == TargetKind::Jump) {
+                if (instruction.row->reach == kit::Reach::Jump) {
                     Refer(pc, instruction.target, RefPart::Whole, 0);
                 }
                 if (recording || !Has(instruction.target, kFunction)) {
@@ -427,18 +449,18 @@ private:
                 }
                 return;
             case Flow::IndirectCall:
-                if (rs >= 0 && before[static_cast<unsigned>(rs)].holds == Holds::Address) {
-                    AddFunction(before[static_cast<unsigned>(rs)].value);
+                if (through.holds == Holds::Address) {
+                    AddFunction(through.value);
                 }
                 Clobber(state);
                 pc = next;
                 continue;
             case Flow::IndirectJump:
                 if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
-                    if (before[static_cast<unsigned>(rs)].holds == Holds::Address) {
-                        AddFunction(before[static_cast<unsigned>(rs)].value);
+                    if (through.holds == Holds::Address) {
+                        AddFunction(through.value);
                     }
-                    JumpThrough(before[static_cast<unsigned>(rs)], before[kBound], pc, state);
+                    JumpThrough(through, bound, pc, state);
                 }
                 return;
             default:
@@ -492,7 +514,7 @@ private:
     std::uint32_t BoundBefore(std::uint32_t pc) const
     {
         for (unsigned back = 1; back <= kBoundLookBack && pc - map.first >= 4 * back; ++back) {
-            Instruction instruction;
+            Decoded instruction;
             if (!Clean(pc - 4 * back, instruction)) {
                 return 0;
             }
@@ -507,7 +529,7 @@ private:
 
     // What an instruction that stays on the straight run does to the
     // registers, and the halves of addresses it completes.
-    void Apply(State& state, const Instruction& instruction, std::uint32_t pc)
+    void Apply(State& state, const Decoded& instruction, std::uint32_t pc)
     {
         const kit::Row& row = *instruction.row;
         const kit::Facts& facts = row.facts;
@@ -656,14 +678,14 @@ private:
             return false;
         }
         for (std::uint32_t pc = address, count = 0; count < kProbeLength; pc += 4, ++count) {
-            Instruction instruction;
+            Decoded instruction;
             if (Has(pc, kCode) || Has(pc, kTableEntry) || !Clean(pc, instruction)) {
                 return false;
             }
             const kit::Facts& facts = instruction.row->facts;
             if (facts.flow == Flow::IndirectJump &&
                 GeneralRegister(R3000Tables::Rs, instruction.word) == static_cast<int>(kReturnRegister)) {
-                Instruction slot;
+                Decoded slot;
                 return Clean(pc + 4, slot) && !slot.row->facts.Transfers() && !Has(pc + 4, kCode);
             }
         }
@@ -906,6 +928,7 @@ private:
     std::vector<std::uint32_t> work;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
     std::vector<std::pair<std::int32_t, Value>> slots;
+    mutable std::vector<Decoded> decoded;  // for each instruction place, once decoded
     std::vector<std::uint32_t> walkedAt;  // for each instruction place, the last function whose blocks start there
     std::uint32_t serial = 0;
     std::vector<bool> refused;  // a word for each instruction place: no function starts there

@@ -745,7 +745,9 @@ private:
             }
             if (!Has(address, kCode | kFunction | kTableEntry) && (!Has(address, kLabel) || !Referenced(address)) &&
                 Probe(address)) {
+                // Walked at once, so that the scan goes on from its end.
                 AddFunction(address);
+                Descend();
                 found = true;
             }
         }

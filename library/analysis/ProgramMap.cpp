@@ -1,0 +1,1020 @@
+#include "ProgramMap.h"
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+
+#include "../names/SymbolFile.h"
+#include "../r3000/R3000.h"
+#include "../r3000/R3000Tables.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+// What the map knows of each byte of the image.
+enum Mark : std::uint8_t {
+    kCode = 1,        // an instruction's byte
+    kLabel = 2,       // something names this address
+    kFunction = 4,    // a function starts here
+    kTable = 8,       // a jump table starts here
+    kTableEntry = 16, // the first byte of a jump table's entry
+    kBlock = 32,      // a basic block starts here
+    kString = 64,     // a string's first byte
+    kStringBody = 128,
+};
+
+// What a general register is known to hold where an instruction runs.
+enum class Holds : std::uint8_t {
+    Unknown,
+    Constant,  // a number not known to be an address
+    Upper,     // a LUI's upper half: value, made at place
+    Address,   // an address the image holds
+    UpperSum,  // an upper half plus an index: a table's %hi, made at place
+    Sum,       // an address plus an index
+    Entry,     // a word loaded from the table at value
+};
+
+struct Value {
+    std::uint32_t value = 0;
+    std::uint32_t place = 0;
+    Holds holds = Holds::Unknown;
+
+    bool operator==(const Value&) const = default;
+};
+
+// The general registers, then the bound the last compare with an immediate
+// tested: a switch's number of cases, where the table jump lies apart from it.
+using State = std::array<Value, 33>;
+constexpr unsigned kBound = 32;
+
+constexpr unsigned kReturnRegister = 31;
+constexpr unsigned kStackPointer = 29;
+constexpr unsigned kMaxTableEntries = 4096;
+constexpr unsigned kBoundLookBack = 16;
+constexpr unsigned kProbeLength = 4096;
+constexpr unsigned kPaddingWords = 4;
+
+// The registers a called function may leave changed: $at, $v0-$v1, $a0-$a3,
+// $t0-$t9 and $ra.
+constexpr std::uint32_t kCallerSaved = 0x8300FFFEu;
+
+// The general register a code of an instruction's facts names in its word,
+// or -1 for a register of another file.
+int GeneralRegister(std::uint8_t code, std::uint32_t word)
+{
+    using namespace R3000Tables;
+    switch (code) {
+    case Rs: return static_cast<int>((word >> 21) & 0x1F);
+    case Rt: return static_cast<int>((word >> 16) & 0x1F);
+    case Rd: return static_cast<int>((word >> 11) & 0x1F);
+    case Ra: return 31;
+    default: return -1;
+    }
+}
+
+// Whether the row's immediate is taken as it stands (ORed in) rather than
+// sign-extended.
+bool UnsignedImmediate(const kit::Row& row)
+{
+    return kit::Uses(row.operands, R3000Tables::Imm);
+}
+
+bool ImmediateOperand(const kit::Row& row)
+{
+    return kit::Uses(row.operands, R3000Tables::Imm) || kit::Uses(row.operands, R3000Tables::SImm) ||
+           kit::Uses(row.operands, R3000Tables::SignedImm);
+}
+
+std::uint32_t SignedLow(std::uint32_t word)
+{
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word & 0xFFFF)));
+}
+
+// The BIOS's function tables are reached by a jump to one of these addresses.
+bool BiosVector(const Value& value)
+{
+    return value.holds == Holds::Constant && (value.value == 0xA0 || value.value == 0xB0 || value.value == 0xC0);
+}
+
+}  // namespace
+
+class MapBuilder {
+public:
+    // The map reads every MIPS I instruction by its own row, whatever
+    // decoding the listing uses.
+    explicit MapBuilder(const AnalysisInput& input)
+        : input(input), range(input.config.range), config(Complete(input.config)), decoder(config)
+    {
+        map.first = range.AddressOf(range.Start());
+        map.size = range.Empty() ? 0 : static_cast<std::uint32_t>(range.End() - range.Start());
+        map.marks.assign(map.size, 0);
+    }
+
+    ProgramMap Build()
+    {
+        if (map.size < 4) {
+            return std::move(map);
+        }
+        for (const std::uint32_t entry : input.entries) {
+            AddFunction(entry);
+        }
+        if (pending.empty()) {
+            AddFunction(map.first);
+        }
+        Descend();
+        for (int round = 0; round < 64 && (FindPointedCode() || FindFollowingCode()); ++round) {
+            Descend();
+        }
+        Finish();
+        return std::move(map);
+    }
+
+private:
+    static RunConfig Complete(const RunConfig& given)
+    {
+        RunConfig complete = given;
+        complete.complete = true;
+        complete.machine = Machine::None;
+        return complete;
+    }
+
+    // --- the image -------------------------------------------------------
+
+    bool InImage(std::uint32_t address) const { return map.InImage(address); }
+    std::uint32_t Index(std::uint32_t address) const { return address - map.first; }
+    bool Has(std::uint32_t address, std::uint8_t mark) const
+    {
+        return InImage(address) && (map.marks[Index(address)] & mark) != 0;
+    }
+    void Set(std::uint32_t address, std::uint8_t mark) { map.marks[Index(address)] |= mark; }
+
+    // Whether an instruction may start at address: inside the image, a whole
+    // word of it, on the step of the walk.
+    bool InstructionPlace(std::uint32_t address) const
+    {
+        return InImage(address) && Index(address) % 4 == 0 && Index(address) + 4 <= map.size;
+    }
+
+    bool ReadWord(std::uint32_t address, std::uint32_t& word) const
+    {
+        return address - map.first <= map.size - 4 &&
+               input.config.image.Read32(range.Start() + Index(address), word, input.config.littleEndian);
+    }
+
+    // What the map keeps of an instruction: its row, its word and the
+    // address it names.
+    struct Decoded {
+        const kit::Row* row = nullptr;
+        std::uint32_t word = 0;
+        std::uint32_t target = 0;
+    };
+
+    // The instruction at address when it is one an assembler makes for the
+    // R3000: decoded, whole, of the base instruction set, no stray bits.
+    // Each place is decoded once; the walks come back to it several times.
+    bool Clean(std::uint32_t address, Decoded& instruction) const
+    {
+        if (!InstructionPlace(address)) {
+            return false;
+        }
+        if (decoded.empty()) {
+            decoded.resize(map.size / 4 + 1);
+        }
+        Decoded& cached = decoded[Index(address) / 4];
+        if (cached.row == nullptr) {
+            const Instruction full = decoder.Decode(range.Start() + Index(address));
+            bool clean = !full.Incomplete() && full.row != nullptr && !full.row->Undecoded();
+            if (clean) {
+                const kit::Facts& facts = full.row->facts;
+                clean = facts.group != InstructionGroup::None && facts.isa == Isa::Base &&
+                        (full.word & ~full.meaningfulBits) == 0;
+            }
+            cached = {clean ? full.row : &kUnclean, full.word, full.target};
+        }
+        instruction = cached;
+        return cached.row != &kUnclean;
+    }
+
+    static constexpr kit::Row kUnclean{};
+
+    // --- functions -----------------------------------------------------
+
+    void AddFunction(std::uint32_t address)
+    {
+        if (!InstructionPlace(address) || Has(address, kFunction)) {
+            return;
+        }
+        Set(address, kFunction | kLabel);
+        pending.push_back(address);
+    }
+
+    void Descend()
+    {
+        while (!pending.empty()) {
+            const std::uint32_t start = pending.back();
+            pending.pop_back();
+            WalkFunction(start);
+        }
+    }
+
+    // Walks a function from its start until the registers' values at each
+    // block start no longer change, then once more to note what it finds.
+    // Marks the starts of the blocks a function's branches and jumps reach,
+    // before any register is followed, so that the walk with the values
+    // seldom finds a block start in the middle of a run it walked.
+    void FindBlocks(std::uint32_t start)
+    {
+        if (walkedAt.empty()) {
+            walkedAt.assign(map.size / 4 + 1, 0);
+        }
+        ++serial;
+        work.clear();
+        const auto reach = [this](std::uint32_t target) {
+            if (InstructionPlace(target) && walkedAt[Index(target) / 4] != serial) {
+                Set(target, kBlock);
+                walkedAt[Index(target) / 4] = serial;
+                work.push_back(target);
+            }
+        };
+        reach(start);
+        while (!work.empty()) {
+            const std::uint32_t block = work.back();
+            work.pop_back();
+            for (std::uint32_t pc = block;; pc += 4) {
+                if (pc != block && (walkedAt[Index(pc) / 4] == serial || (pc != start && Has(pc, kFunction)))) {
+                    break;
+                }
+                Decoded instruction;
+                if (!Clean(pc, instruction)) {
+                    break;
+                }
+                const kit::Facts& facts = instruction.row->facts;
+                if (!facts.Transfers()) {
+                    continue;
+                }
+                if (facts.flow == Flow::Branch) {
+                    reach(instruction.target);
+                    if (facts.Reads(R3000Tables::Rs) && facts.Reads(R3000Tables::Rt) &&
+                        ((instruction.word >> 16) & 0x3FF) == 0) {
+                        break;
+                    }
+                } else if (facts.flow == Flow::Jump) {
+                    if (!Has(instruction.target, kFunction)) {
+                        reach(instruction.target);
+                    }
+                    break;
+                } else if (facts.flow != Flow::Call && facts.flow != Flow::IndirectCall) {
+                    break;
+                }
+                pc += facts.delaySlot ? 4 : 0;
+            }
+        }
+    }
+
+    void WalkFunction(std::uint32_t start)
+    {
+        FindBlocks(start);
+        aliases.clear();
+        slots.clear();
+        for (;;) {
+            slotsChanged = false;
+            blockStates.clear();
+            work.clear();
+            restart = false;
+            State initial{};
+            initial[0] = {0, 0, Holds::Constant};
+            blockStates.emplace(start, initial);
+            Set(start, kBlock);
+            work.push_back(start);
+            recording = false;
+            while (!work.empty() && !restart) {
+                std::pop_heap(work.begin(), work.end(), std::greater<>());
+                const std::uint32_t block = work.back();
+                work.pop_back();
+                WalkBlock(start, block);
+            }
+            if (!restart && !slotsChanged) {
+                break;
+            }
+        }
+        recording = true;
+        std::vector<std::uint32_t> blocks;
+        blocks.reserve(blockStates.size());
+        for (const auto& [address, state] : blockStates) {
+            blocks.push_back(address);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        const std::size_t firstReference = references.size();
+        for (const std::uint32_t block : blocks) {
+            WalkBlock(start, block);
+        }
+        // An upper half made on two paths that join before its lower half:
+        // the other LUI makes the same half of the same address.
+        for (const auto& [one, other] : aliases) {
+            for (std::size_t i = firstReference; i < references.size(); ++i) {
+                const Reference found = references[i];
+                if (found.part == RefPart::High && (found.place == one || found.place == other)) {
+                    references.push_back({found.place == one ? other : one, found.target, RefPart::High,
+                                          found.pairedWith});
+                    break;
+                }
+            }
+        }
+    }
+
+    // A block starts at target with the registers as state holds them.
+    void ToBlock(std::uint32_t target, const State& state)
+    {
+        if (!InstructionPlace(target)) {
+            return;
+        }
+        Set(target, kLabel);
+        if (recording) {
+            return;
+        }
+        if (!Has(target, kBlock)) {
+            Set(target, kBlock);
+            if (Has(target, kCode)) {
+                // Walked already as the middle of a block: walk again.
+                restart = true;
+            }
+        }
+        const auto [found, added] = blockStates.try_emplace(target, state);
+        if (added) {
+            Queue(target);
+            return;
+        }
+        bool changed = false;
+        for (unsigned r = 1; r < state.size(); ++r) {
+            Value& mine = found->second[r];
+            const Value& theirs = state[r];
+            if (mine == theirs || mine.holds == Holds::Unknown) {
+                continue;
+            }
+            if (mine.holds == Holds::Upper && theirs.holds == Holds::Upper && mine.value == theirs.value) {
+                if (std::find(aliases.begin(), aliases.end(), std::pair{mine.place, theirs.place}) == aliases.end()) {
+                    aliases.emplace_back(mine.place, theirs.place);
+                }
+                continue;
+            }
+            mine = Value{};
+            changed = true;
+        }
+        if (changed) {
+            Queue(target);
+        }
+    }
+
+    // Blocks are walked lowest address first, so that most are walked once
+    // their predecessors' values are known.
+    void Queue(std::uint32_t block)
+    {
+        work.push_back(block);
+        std::push_heap(work.begin(), work.end(), std::greater<>());
+    }
+
+    void WalkBlock(std::uint32_t function, std::uint32_t block)
+    {
+        const auto found = blockStates.find(block);
+        if (found == blockStates.end()) {
+            return;
+        }
+        State state = found->second;
+        std::uint32_t pc = block;
+        for (;;) {
+            if (restart) {
+                return;
+            }
+            if (pc != block && Has(pc, kBlock)) {
+                ToBlock(pc, state);
+                return;
+            }
+            if (pc != block && pc != function && Has(pc, kFunction)) {
+                return;
+            }
+            Decoded instruction;
+            if (!Clean(pc, instruction)) {
+                return;
+            }
+            Set(pc, kCode);
+            const kit::Facts& facts = instruction.row->facts;
+            if (!facts.Transfers()) {
+                Apply(state, instruction, pc);
+                pc += 4;
+                continue;
+            }
+            // The jump's register and the bound as they stand before its delay slot runs.
+            const std::uint32_t word = instruction.word;
+            const int rs = GeneralRegister(R3000Tables::Rs, word);
+            const Value through = rs >= 0 ? state[static_cast<unsigned>(rs)] : Value{};
+            const Value bound = state[kBound];
+            std::uint32_t next = pc + 4;
+            if (facts.delaySlot) {
+                Decoded slot;
+                if (!Clean(pc + 4, slot) || slot.row->facts.Transfers()) {
+                    return;
+                }
+                Set(pc + 4, kCode);
+                Apply(state, slot, pc + 4);
+                next = pc + 8;
+            }
+            switch (facts.flow) {
+            case Flow::Branch: {
+                ToBlock(instruction.target, state);
+                const bool always = facts.Reads(R3000Tables::Rs) && facts.Reads(R3000Tables::Rt) &&
+                                    ((word >> 16) & 0x3FF) == 0;
+                if (always) {
+                    return;
+                }
+                pc = next;
+                continue;
+            }
+            case Flow::Call:
+                if (instruction.row->reach == kit::Reach::Jump) {
+                    Refer(pc, instruction.target, RefPart::Whole, 0);
+                }
+                if (recording || !Has(instruction.target, kFunction)) {
+                    AddFunction(instruction.target);
+                }
+                Clobber(state);
+                pc = next;
+                continue;
+            case Flow::Jump:
+                Refer(pc, instruction.target, RefPart::Whole, 0);
+                if (!Has(instruction.target, kFunction)) {
+                    ToBlock(instruction.target, state);
+                }
+                return;
+            case Flow::IndirectCall:
+                if (through.holds == Holds::Address) {
+                    AddFunction(through.value);
+                }
+                Clobber(state);
+                pc = next;
+                continue;
+            case Flow::IndirectJump:
+                if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
+                    if (through.holds == Holds::Address) {
+                        AddFunction(through.value);
+                    }
+                    JumpThrough(through, bound, pc, state);
+                }
+                return;
+            default:
+                return;
+            }
+        }
+    }
+
+    void Clobber(State& state)
+    {
+        for (unsigned r = 1; r < 32; ++r) {
+            if ((kCallerSaved >> r) & 1) {
+                state[r] = Value{};
+            }
+        }
+    }
+
+    // A jump through a register: a jump table when the register holds an
+    // entry of a table whose bound the code before tests; a call of the BIOS
+    // or a tail call otherwise, which ends the function.
+    void JumpThrough(const Value& value, const Value& bound, std::uint32_t pc, const State& state)
+    {
+        if (value.holds != Holds::Entry || BiosVector(value)) {
+            return;
+        }
+        const std::uint32_t table = value.value;
+        std::uint32_t count = BoundBefore(pc);
+        if (count == 0 && bound.holds == Holds::Constant && bound.value <= kMaxTableEntries) {
+            count = bound.value;
+        }
+        if (count == 0 || table % 4 != 0 || !InImage(table) || Index(table) + 4ull * count > map.size) {
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t entry = 0;
+            if (!ReadWord(table + 4 * i, entry) || !InstructionPlace(entry) || Has(table + 4 * i, kCode)) {
+                return;
+            }
+        }
+        Set(table, kTable | kLabel);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t entry = 0;
+            ReadWord(table + 4 * i, entry);
+            Set(table + 4 * i, kTableEntry);
+            ToBlock(entry, state);
+        }
+    }
+
+    // The number of entries a switch's compare before pc allows: the
+    // immediate of the nearest compare with one.
+    std::uint32_t BoundBefore(std::uint32_t pc) const
+    {
+        for (unsigned back = 1; back <= kBoundLookBack && pc - map.first >= 4 * back; ++back) {
+            Decoded instruction;
+            if (!Clean(pc - 4 * back, instruction)) {
+                return 0;
+            }
+            const kit::Row& row = *instruction.row;
+            if (row.facts.group == InstructionGroup::Compare && ImmediateOperand(row)) {
+                const std::uint32_t bound = instruction.word & 0xFFFF;
+                return bound <= kMaxTableEntries ? bound : 0;
+            }
+        }
+        return 0;
+    }
+
+    // What an instruction that stays on the straight run does to the
+    // registers, and the halves of addresses it completes.
+    void Apply(State& state, const Decoded& instruction, std::uint32_t pc)
+    {
+        const kit::Row& row = *instruction.row;
+        const kit::Facts& facts = row.facts;
+        const std::uint32_t word = instruction.word;
+        Value result;
+        int target = -1;
+        for (const std::uint8_t code : facts.writes) {
+            const int r = GeneralRegister(code, word);
+            if (r > 0) {
+                target = r;
+            }
+        }
+        const bool spill = facts.access != Access::None &&
+                           GeneralRegister(facts.reads[0], word) == static_cast<int>(kStackPointer);
+        if (facts.pair == PairPart::High && target > 0) {
+            result = {word << 16, pc, Holds::Upper};
+        } else if (spill && facts.access == Access::Load) {
+            if (facts.width == 4) {
+                result = Slot(static_cast<std::int32_t>(SignedLow(word)));
+            }
+        } else if (spill && facts.access == Access::Store) {
+            const int source = facts.width == 4 ? GeneralRegister(facts.reads[1], word) : -1;
+            if (!recording) {
+                StoreSlot(static_cast<std::int32_t>(SignedLow(word)),
+                          source >= 0 ? state[static_cast<unsigned>(source)] : Value{});
+            }
+        } else if (facts.pair == PairPart::Low) {
+            const int baseRegister = GeneralRegister(facts.reads[0], word);
+            const Value base = baseRegister >= 0 ? state[static_cast<unsigned>(baseRegister)] : Value{};
+            result = Completed(base, row, word, pc);
+        } else if (facts.group == InstructionGroup::Arithmetic && facts.Reads(R3000Tables::Rs) &&
+                   facts.Reads(R3000Tables::Rt) && target > 0) {
+            const Value left = state[(word >> 21) & 0x1F];
+            const Value right = state[(word >> 16) & 0x1F];
+            if (((word >> 16) & 0x1F) == 0) {
+                result = left;
+            } else {
+                result = Indexed(left.holds == Holds::Unknown ? right : left,
+                                 left.holds == Holds::Unknown ? left : right);
+            }
+        }
+        if (target > 0) {
+            state[static_cast<unsigned>(target)] = result;
+        }
+        if (facts.group == InstructionGroup::Compare && ImmediateOperand(row)) {
+            state[kBound] = {word & 0xFFFF, 0, Holds::Constant};
+        }
+    }
+
+    // The one upper half every store of the function puts in the stack
+    // slot at offset from the stack pointer, where a register is spilled;
+    // unknown once the slot has held anything else.
+    Value Slot(std::int32_t offset) const
+    {
+        for (const auto& [at, value] : slots) {
+            if (at == offset) {
+                return value;
+            }
+        }
+        return {};
+    }
+
+    void StoreSlot(std::int32_t offset, const Value& value)
+    {
+        const Value kept = value.holds == Holds::Upper ? value : Value{};
+        for (auto& [at, held] : slots) {
+            if (at == offset) {
+                if (held.holds != Holds::Unknown && held != kept) {
+                    held = Value{};
+                    slotsChanged = true;
+                }
+                return;
+            }
+        }
+        slots.emplace_back(offset, kept);
+        slotsChanged = true;
+    }
+
+    // An upper half or an address plus an unknown index: a table's base.
+    static Value Indexed(const Value& known, const Value& other)
+    {
+        if (other.holds != Holds::Unknown) {
+            return {};
+        }
+        if (known.holds == Holds::Upper) {
+            return {known.value, known.place, Holds::UpperSum};
+        }
+        if (known.holds == Holds::Address) {
+            return {known.value, 0, Holds::Sum};
+        }
+        return {};
+    }
+
+    // The instruction that completes the address an upper half begins: an
+    // ADDIU, an ORI, or a load or store through the base register.
+    Value Completed(const Value& base, const kit::Row& row, std::uint32_t word, std::uint32_t pc)
+    {
+        const kit::Facts& facts = row.facts;
+        const bool ored = UnsignedImmediate(row) && facts.access == Access::None;
+        const std::uint32_t low = ored ? (word & 0xFFFF) : SignedLow(word);
+        const std::uint32_t address = ored ? (base.value | low) : base.value + low;
+        if (facts.access == Access::None) {
+            switch (base.holds) {
+            case Holds::Constant: return {address, 0, Holds::Constant};
+            case Holds::Upper:
+                if (ored || !InImage(address)) {
+                    return {address, 0, Holds::Constant};
+                }
+                Pair(base.place, pc, address);
+                return {address, 0, Holds::Address};
+            default: return {};
+            }
+        }
+        if (base.holds == Holds::Upper && InImage(address)) {
+            Pair(base.place, pc, address);
+        } else if (base.holds == Holds::UpperSum && InImage(address)) {
+            Pair(base.place, pc, address);
+            return facts.access == Access::Load ? Value{address, 0, Holds::Entry} : Value{};
+        } else if (base.holds == Holds::Sum && InImage(address)) {
+            return facts.access == Access::Load ? Value{address, 0, Holds::Entry} : Value{};
+        }
+        return {};
+    }
+
+    void Pair(std::uint32_t high, std::uint32_t low, std::uint32_t address)
+    {
+        Refer(low, address, RefPart::Low, high);
+        Refer(high, address, RefPart::High, low);
+    }
+
+    void Refer(std::uint32_t place, std::uint32_t target, RefPart part, std::uint32_t pairedWith)
+    {
+        if (recording && InImage(target)) {
+            references.push_back({place, target, part, pairedWith});
+        }
+    }
+
+    // --- code named only by data ------------------------------------------
+
+    // Whether a function may start at address: its straight run decodes
+    // cleanly up to a return, not through code already found.
+    bool LooksLikeFunction(std::uint32_t address) const
+    {
+        std::uint32_t word = 0;
+        if (!ReadWord(address, word) || word == 0) {
+            return false;
+        }
+        for (std::uint32_t pc = address, count = 0; count < kProbeLength; pc += 4, ++count) {
+            Decoded instruction;
+            if (Has(pc, kCode) || Has(pc, kTableEntry) || !Clean(pc, instruction)) {
+                return false;
+            }
+            const kit::Facts& facts = instruction.row->facts;
+            if (facts.flow == Flow::IndirectJump &&
+                GeneralRegister(R3000Tables::Rs, instruction.word) == static_cast<int>(kReturnRegister)) {
+                Decoded slot;
+                return Clean(pc + 4, slot) && !slot.row->facts.Transfers() && !Has(pc + 4, kCode);
+            }
+        }
+        return false;
+    }
+
+    // LooksLikeFunction, once for an address that fails: code found later
+    // only makes it fail sooner.
+    bool Probe(std::uint32_t address)
+    {
+        if (refused.empty()) {
+            refused.assign(map.size / 4 + 1, false);
+        }
+        const std::uint32_t word = Index(address) / 4;
+        if (refused[word]) {
+            return false;
+        }
+        const bool looks = LooksLikeFunction(address);
+        refused[word] = !looks;
+        return looks;
+    }
+
+    // Words of data that hold the address of a clean function: functions.
+    bool FindPointedCode()
+    {
+        bool found = false;
+        const std::uint32_t skew = (4 - map.first % 4) % 4;
+        for (std::uint32_t index = skew; index + 4 <= map.size; index += 4) {
+            const std::uint32_t address = map.first + index;
+            std::uint32_t value = 0;
+            if ((map.marks[index] & (kCode | kTableEntry)) != 0 || !ReadWord(address, value)) {
+                continue;
+            }
+            if (InstructionPlace(value) && !Has(value, kCode | kFunction) && Probe(value)) {
+                AddFunction(value);
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // A function no call names that follows the end of code, after at most
+    // a few words of zero padding: the compiler laid it out there.
+    bool FindFollowingCode()
+    {
+        bool found = false;
+        for (std::uint32_t index = 4; index + 4 <= map.size; index += 4) {
+            if ((map.marks[index] & kCode) != 0 || (map.marks[index - 4] & kCode) == 0) {
+                continue;
+            }
+            std::uint32_t address = map.first + index;
+            std::uint32_t word = 0;
+            for (unsigned pad = 0; pad < kPaddingWords && ReadWord(address, word) && word == 0 &&
+                                   !Has(address, kCode | kLabel | kTableEntry);
+                 ++pad) {
+                address += 4;
+            }
+            if (!Has(address, kCode | kFunction | kTableEntry) && (!Has(address, kLabel) || !Referenced(address)) &&
+                Probe(address)) {
+                // Walked at once, so that the scan goes on from its end.
+                AddFunction(address);
+                Descend();
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // Whether the addresses of data lie on this one: code names it only by
+    // a label it made for code.
+    bool Referenced(std::uint32_t address) const { return Has(address, kLabel) && !Has(address, kCode); }
+
+    // --- the map ------------------------------------------------------
+
+    // Whether a reference's target can carry a label: not inside an instruction.
+    bool Labelable(std::uint32_t target) const
+    {
+        return InImage(target) && (!Has(target, kCode) || Index(target) % 4 == 0);
+    }
+
+    void Finish()
+    {
+        // Functions, each to the last instruction before the next function or data.
+        for (std::uint32_t index = 0; index < map.size; index += 4) {
+            const std::uint32_t start = map.first + index;
+            if ((map.marks[index] & kFunction) == 0 || (map.marks[index] & kCode) == 0) {
+                continue;
+            }
+            std::uint32_t end = start + 4;
+            while (InstructionPlace(end) && Has(end, kCode) && !Has(end, kFunction)) {
+                end += 4;
+            }
+            const bool named = input.symbols != nullptr && input.symbols->Find(start).has_value();
+            map.functions.push_back({start, end, named});
+        }
+        for (std::uint32_t index = 0; index < map.size; ++index) {
+            if ((map.marks[index] & kFunction) != 0 && (map.marks[index] & kCode) == 0) {
+                map.marks[index] &= static_cast<std::uint8_t>(~kFunction);
+            }
+            if ((map.marks[index] & kTable) != 0) {
+                map.jumpTables.push_back(map.first + index);
+            }
+        }
+        // References from code, one per place.
+        std::stable_sort(references.begin(), references.end(),
+                         [](const Reference& a, const Reference& b) { return a.place < b.place; });
+        std::vector<Reference> kept;
+        kept.reserve(references.size());
+        for (const Reference& reference : references) {
+            if ((!kept.empty() && kept.back().place == reference.place) || !Labelable(reference.target)) {
+                continue;
+            }
+            kept.push_back(reference);
+        }
+        for (const Reference& reference : kept) {
+            Set(reference.target, kLabel);
+        }
+        FindStrings(kept);
+        MakeDataItems(kept);
+        std::sort(kept.begin(), kept.end(), [](const Reference& a, const Reference& b) { return a.place < b.place; });
+        map.references = std::move(kept);
+    }
+
+    static bool Printable(std::uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n'; }
+
+    // NUL-terminated printable runs in data that something references.
+    void FindStrings(const std::vector<Reference>& kept)
+    {
+        for (const Reference& reference : kept) {
+            const std::uint32_t start = reference.target;
+            if (Has(start, kCode | kTableEntry | kString | kStringBody)) {
+                continue;
+            }
+            // A word of data that holds an address is a pointer, though its
+            // bytes may read as a short string.
+            if (std::uint32_t word = 0; start % 4 == 0 && ReadWord(start, word) && InImage(word)) {
+                continue;
+            }
+            const auto bytes = input.config.image.BytesAt(range.Start() + Index(start), map.size - Index(start));
+            std::size_t length = 0;
+            while (length < bytes.size() && Printable(bytes[length])) {
+                ++length;
+            }
+            if (length == 0 || length >= bytes.size() || bytes[length] != 0) {
+                continue;
+            }
+            std::size_t end = length + 1;
+            while (end < bytes.size() && (start + end) % 4 != 0 && bytes[end] == 0) {
+                ++end;
+            }
+            bool clear = true;
+            for (std::size_t i = 0; i < end && clear; ++i) {
+                const std::uint8_t mark = map.marks[Index(start) + i];
+                clear = (mark & (kCode | kTableEntry | kString | kStringBody)) == 0 && (i == 0 || (mark & kLabel) == 0);
+            }
+            if (!clear) {
+                continue;
+            }
+            Set(start, kString);
+            for (std::size_t i = 1; i < end; ++i) {
+                Set(start + static_cast<std::uint32_t>(i), kStringBody);
+            }
+            map.dataItems.push_back({start, static_cast<std::uint32_t>(end), ItemKind::String, DataWidth::Byte});
+        }
+        std::sort(map.dataItems.begin(), map.dataItems.end(),
+                  [](const DataItem& a, const DataItem& b) { return a.address < b.address; });
+    }
+
+    // Whether the width bytes at index are all plain data with no label past the first.
+    bool PlainData(std::uint32_t index, std::uint32_t width) const
+    {
+        if (index + width > map.size) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < width; ++i) {
+            const std::uint8_t mark = map.marks[index + i];
+            if ((mark & (kCode | kTableEntry | kString | kStringBody)) != 0 || (i > 0 && (mark & kLabel) != 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void MakeDataItems(std::vector<Reference>& kept)
+    {
+        std::vector<DataItem> items;
+        items.reserve(map.dataItems.size() + map.size / 16);
+        std::size_t strings = 0;
+        for (std::uint32_t index = 0; index < map.size;) {
+            const std::uint8_t mark = map.marks[index];
+            const std::uint32_t address = map.first + index;
+            if ((mark & kCode) != 0) {
+                index += 4;
+                continue;
+            }
+            if ((mark & kString) != 0) {
+                while (strings < map.dataItems.size() && map.dataItems[strings].address != address) {
+                    ++strings;
+                }
+                if (strings < map.dataItems.size()) {
+                    items.push_back(map.dataItems[strings]);
+                    index += map.dataItems[strings].size;
+                    continue;
+                }
+            }
+            if ((mark & kTableEntry) != 0) {
+                std::uint32_t entry = 0;
+                ReadWord(address, entry);
+                items.push_back({address, 4, ItemKind::JumpTable, DataWidth::Word});
+                kept.push_back({address, entry, RefPart::Whole, 0});
+                index += 4;
+                continue;
+            }
+            if (address % 4 == 0 && PlainData(index, 4)) {
+                std::uint32_t value = 0;
+                ReadWord(address, value);
+                if (Labelable(value) && (Has(value, kLabel) || !Has(value, kCode))) {
+                    kept.push_back({address, value, RefPart::Whole, 0});
+                    Set(value, kLabel);
+                }
+                items.push_back({address, 4, ItemKind::Data, DataWidth::Word});
+                index += 4;
+            } else if (address % 2 == 0 && PlainData(index, 2)) {
+                items.push_back({address, 2, ItemKind::Data, DataWidth::Half});
+                index += 2;
+            } else {
+                items.push_back({address, 1, ItemKind::Data, DataWidth::Byte});
+                index += 1;
+            }
+        }
+        map.dataItems = std::move(items);
+    }
+
+    const AnalysisInput& input;
+    const Range& range;
+    const RunConfig config;
+    const R3000 decoder;
+    ProgramMap map;
+    std::vector<std::uint32_t> pending;
+    std::vector<Reference> references;
+    std::unordered_map<std::uint32_t, State> blockStates;
+    std::vector<std::uint32_t> work;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
+    std::vector<std::pair<std::int32_t, Value>> slots;
+    mutable std::vector<Decoded> decoded;  // for each instruction place, once decoded
+    std::vector<std::uint32_t> walkedAt;  // for each instruction place, the last function whose blocks start there
+    std::uint32_t serial = 0;
+    std::vector<bool> refused;  // a word for each instruction place: no function starts there
+    bool slotsChanged = false;
+    bool restart = false;
+    bool recording = false;
+};
+
+ItemKind ProgramMap::KindAt(std::uint32_t address) const
+{
+    if (IsCode(address)) {
+        return ItemKind::Code;
+    }
+    auto after = std::upper_bound(dataItems.begin(), dataItems.end(), address,
+                                  [](std::uint32_t a, const DataItem& item) { return a < item.address; });
+    if (after != dataItems.begin()) {
+        --after;
+        if (address - after->address < after->size) {
+            return after->kind;
+        }
+    }
+    return ItemKind::Data;
+}
+
+bool ProgramMap::IsCode(std::uint32_t address) const
+{
+    return InImage(address) && (marks[address - first] & kCode) != 0;
+}
+
+const DataItem* ProgramMap::DataItemAt(std::uint32_t address) const
+{
+    const auto found = std::lower_bound(dataItems.begin(), dataItems.end(), address,
+                                        [](const DataItem& item, std::uint32_t a) { return item.address < a; });
+    return found != dataItems.end() && found->address == address ? &*found : nullptr;
+}
+
+const Function* ProgramMap::FunctionStartingAt(std::uint32_t address) const
+{
+    const auto found = std::lower_bound(functions.begin(), functions.end(), address,
+                                        [](const Function& f, std::uint32_t a) { return f.start < a; });
+    return found != functions.end() && found->start == address ? &*found : nullptr;
+}
+
+const Function* ProgramMap::FunctionContaining(std::uint32_t address) const
+{
+    auto after = std::upper_bound(functions.begin(), functions.end(), address,
+                                  [](std::uint32_t a, const Function& f) { return a < f.start; });
+    if (after == functions.begin()) {
+        return nullptr;
+    }
+    --after;
+    return address < after->end ? &*after : nullptr;
+}
+
+const Reference* ProgramMap::ReferenceAt(std::uint32_t place) const
+{
+    const auto found = std::lower_bound(references.begin(), references.end(), place,
+                                        [](const Reference& r, std::uint32_t p) { return r.place < p; });
+    return found != references.end() && found->place == place ? &*found : nullptr;
+}
+
+bool ProgramMap::HasLabel(std::uint32_t address) const
+{
+    return InImage(address) && (marks[address - first] & kLabel) != 0;
+}
+
+std::string_view ProgramMap::NameOf(std::uint32_t address, MapNameBuffer& buffer) const
+{
+    if (!HasLabel(address)) {
+        return {};
+    }
+    const std::uint8_t mark = marks[address - first];
+    const char* prefix = (mark & kFunction) != 0 ? "func_"
+                         : (mark & kTable) != 0  ? "jtbl_"
+                         : (mark & kCode) != 0   ? ".L"
+                                                 : "D_";
+    const int length =
+        std::snprintf(buffer.data(), buffer.size(), "%s%08X", prefix, static_cast<unsigned>(address));
+    return {buffer.data(), static_cast<std::size_t>(length)};
+}
+
+ProgramMap AnalyzeProgram(const AnalysisInput& input)
+{
+    return MapBuilder(input).Build();
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

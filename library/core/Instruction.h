@@ -99,6 +99,11 @@ enum class Spelling : std::uint8_t {
 
 inline constexpr std::uint8_t kNoRegister = 0xFF;
 
+// How a memory operand makes its address from its base register: plus a
+// displacement in bytes, plus nothing, plus a distance in longs, or plus an
+// index register.
+enum class MemoryShape : std::uint8_t { Displacement, Indirect, IndexedLongs, IndexedRegister };
+
 struct Operand {
     OperandKind kind = OperandKind::Immediate;
     RegisterFile file = RegisterFile::None;
@@ -107,7 +112,9 @@ struct Operand {
     std::uint8_t index = kNoRegister;  // a memory operand's index register
     std::uint8_t unit = 0;             // the coprocessor of CopData and CopControl
     std::uint8_t bits = 0;             // an immediate's field width
-    bool isSigned = false;             // an immediate the machine sign-extends
+    // Sharing a byte, so that the small fields stay within 8 bytes.
+    bool isSigned : 1 = false;                          // an immediate the machine sign-extends
+    MemoryShape shape : 7 = MemoryShape::Displacement;  // a memory operand's
     std::int64_t value = 0;
     std::string_view name;             // a register's or condition's name, where the machine gives one
 
@@ -134,12 +141,13 @@ struct Operand {
         return operand;
     }
     // A base register plus a displacement of bits bits, or plus an index register.
-    static constexpr Operand Memory(unsigned base, std::int64_t displacement, Spelling spelling, unsigned bits = 0,
-                                    bool isSigned = false, std::uint8_t index = kNoRegister)
+    static constexpr Operand Memory(MemoryShape shape, unsigned base, std::int64_t displacement, Spelling spelling,
+                                    unsigned bits = 0, bool isSigned = false, std::uint8_t index = kNoRegister)
     {
         Operand operand;
         operand.kind = OperandKind::Memory;
         operand.file = RegisterFile::General;
+        operand.shape = shape;
         operand.spelling = spelling;
         operand.number = static_cast<std::uint8_t>(base);
         operand.index = index;
@@ -164,6 +172,8 @@ struct Operand {
         return operand;
     }
 };
+
+static_assert(sizeof(Operand) <= 2 * sizeof(std::int64_t) + sizeof(std::string_view), "the fields fit in 8 bytes");
 
 // The operands of an instruction, in order. Only the entries added are ever
 // made: a listing makes a list for every line.

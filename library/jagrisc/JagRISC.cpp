@@ -223,14 +223,16 @@ void JagRISC::OperandsOf(const Instruction& instruction, OperandList& operands) 
             break;
         case Immediate:
         case NamedImmediate: operands.Add(Operand::Immediate(fields.immediate, 32, false, Spelling::HashHex)); break;
-        case IndirectRm: operands.Add(Operand::Memory(fields.rm, 0, Spelling::Indirect)); break;
+        case IndirectRm: operands.Add(Operand::Memory(MemoryShape::Indirect, fields.rm, 0, Spelling::Indirect)); break;
         case R14Long:
         case R15Long:
-            operands.Add(Operand::Memory(field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm), Spelling::IndexedLongs));
+            operands.Add(Operand::Memory(MemoryShape::IndexedLongs, field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm),
+                                         Spelling::IndexedLongs));
             break;
         case R14Index:
         case R15Index:
-            operands.Add(Operand::Memory(field == R14Index ? 14 : 15, 0, Spelling::IndexedRegister, 0, false,
+            operands.Add(Operand::Memory(MemoryShape::IndexedRegister, field == R14Index ? 14 : 15, 0,
+                                         Spelling::IndexedRegister, 0, false,
                                          static_cast<std::uint8_t>(fields.rm)));
             break;
         case Condition: {

@@ -97,16 +97,20 @@ private:
         LineBuilder::Room room;
         LineText operands;
         LineText comment;
+        // An observer sees the comment even where the syntax does not write it.
+        const bool commented = syntax.WritesComments() || request.observer;
         // One line for the piece, every field of it set again for each line.
         ListingLine line;
         for (std::int64_t offset = from; offset < to;) {
             const Instruction instruction = decoder->Decode(offset);
             builder.Fill<symbolNamed, machineNamed>(instruction, room, line);
             syntax.Operands(*decoder, instruction, line.targetName, operands);
-            decoder->Comment(instruction, line.targetName, comment);
+            if (commented) {
+                decoder->Comment(instruction, line.targetName, comment);
+            }
             if constexpr (machineNamed) {
                 // The name of a value goes after the comment.
-                if (!line.valueName.empty()) {
+                if (commented && !line.valueName.empty()) {
                     comment.Append(" (");
                     comment.Append(line.valueName);
                     comment.Append(')');

@@ -246,7 +246,7 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
         case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false, Spelling::Hex7)); break;
         case Mem:
         case MemShort:
-            operands.Add(Operand::Memory(fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
+            operands.Add(Operand::Memory(MemoryShape::Displacement, fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
                                          field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort, 16, true));
             break;
         case BranchLabel:

@@ -1,5 +1,5 @@
 // JSON lines: one object a line for scripts, with the classic listing's texts
-// in fields of their own.
+// in fields of their own and the operands typed.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +82,91 @@ char* PutJsonString(char* out, std::string_view text)
     return out;
 }
 
+char* PutSigned(char* out, std::int64_t value)
+{
+    if (value < 0) {
+        *out++ = '-';
+        return PutDecimal(out, 0 - static_cast<std::uint64_t>(value));
+    }
+    return PutDecimal(out, static_cast<std::uint64_t>(value));
+}
+
+// An operand object up to its first value, and the register files, by the
+// names the Python module gives them.
+constexpr std::string_view Opening(OperandKind kind)
+{
+    switch (kind) {
+    case OperandKind::Register: return "{\"kind\":\"register\",\"file\":\"";
+    case OperandKind::Immediate: return "{\"kind\":\"immediate\",\"value\":";
+    case OperandKind::Memory: return "{\"kind\":\"memory\",\"base\":";
+    case OperandKind::Target: return "{\"kind\":\"target\",\"value\":";
+    case OperandKind::Condition: return "{\"kind\":\"condition\",\"value\":";
+    }
+    return "{\"kind\":\"immediate\",\"value\":";
+}
+
+constexpr std::string_view FileName(RegisterFile file)
+{
+    switch (file) {
+    case RegisterFile::General: return "general";
+    case RegisterFile::Float: return "float";
+    case RegisterFile::Cop0: return "cop0";
+    case RegisterFile::CopData: return "cop_data";
+    case RegisterFile::CopControl: return "cop_control";
+    case RegisterFile::Pc: return "pc";
+    case RegisterFile::None: break;
+    }
+    return "none";
+}
+
+char* PutWidth(char* out, const Operand& operand)
+{
+    out = Put(out, ",\"bits\":");
+    out = PutDecimal(out, operand.bits);
+    return Put(out, operand.isSigned ? ",\"signed\":true}" : ",\"signed\":false}");
+}
+
+// The typed operands: what each is, whatever a syntax makes of it. At most
+// 8 of about 90 bytes each.
+char* PutOperands(char* out, const OperandList& operands)
+{
+    out = Put(out, ",\"ops\":[");
+    bool first = true;
+    for (const Operand& operand : operands) {
+        if (!first) {
+            *out++ = ',';
+        }
+        first = false;
+        out = Put(out, Opening(operand.kind));
+        switch (operand.kind) {
+        case OperandKind::Register:
+            out = Put(Put(out, FileName(operand.file)), "\",\"number\":");
+            out = PutDecimal(out, operand.number);
+            if (operand.file == RegisterFile::CopData || operand.file == RegisterFile::CopControl) {
+                out = PutDecimal(Put(out, ",\"unit\":"), operand.unit);
+            }
+            *out++ = '}';
+            break;
+        case OperandKind::Immediate: out = PutWidth(PutSigned(out, operand.value), operand); break;
+        case OperandKind::Memory:
+            out = PutDecimal(out, operand.number);
+            if (operand.index != kNoRegister) {
+                out = Put(PutDecimal(Put(out, ",\"index\":"), operand.index), "}");
+            } else {
+                out = PutWidth(PutSigned(Put(out, ",\"displacement\":"), operand.value), operand);
+            }
+            break;
+        case OperandKind::Target:
+        case OperandKind::Condition:
+            out = PutSigned(out, operand.value);
+            *out++ = '}';
+            break;
+        }
+    }
+    *out++ = ']';
+    return out;
+}
+
 class JsonLines : public Syntax {
 public:
     using Syntax::Syntax;
@@ -137,12 +222,16 @@ public:
             p = Put(p, ",\"register\":");
             p = PutJsonString(p, line.machineName->Name());
         }
+        if (line.instruction != nullptr) {
+            p = PutOperands(p, line.decoder->Operands(*line.instruction));
+        }
         p = Put(p, "}\n");
         buffer.Advance(static_cast<std::size_t>(p - text));
     }
 
 private:
-    // Texts of up to 255 bytes, each of which may take six, and the fields.
+    // Texts of up to 255 bytes, each of which may take six, the operands and
+    // the fields.
     static constexpr std::size_t kRoom = 8192;
 };
 

@@ -299,9 +299,9 @@ private:
         }
         case OperandKind::Memory:
             p = PutRegister(Put(p, "("), operand.number);
-            if (operand.spelling == Spelling::IndexedRegister) {
+            if (operand.shape == MemoryShape::IndexedRegister) {
                 p = PutRegister(Put(p, "+"), operand.index);
-            } else if (operand.spelling == Spelling::IndexedLongs) {
+            } else if (operand.shape == MemoryShape::IndexedLongs) {
                 p = PutDecimal(Put(p, "+"), static_cast<std::uint64_t>(operand.value / 4));
             }
             return Put(p, ")");

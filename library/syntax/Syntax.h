@@ -84,6 +84,10 @@ public:
     void SetOperandsWidth(std::uint32_t width) { operandsWidth = width; }
     std::uint32_t OperandsWidth() const { return operandsWidth; }
 
+    // Whether its lines carry the worded comment: where not, the listing
+    // leaves the comment of every line unbuilt.
+    virtual bool WritesComments() const { return true; }
+
     // The operands text of an instruction; targetName names its target.
     virtual void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                           LineText& out) const;

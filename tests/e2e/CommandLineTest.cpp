@@ -463,8 +463,8 @@ TEST_F(CommandLine, JsonFieldsOfEveryKindOfLine)
     };
     const std::string listed = "offset,address,bytes,label,mnemonic,operands,comment";
     const std::vector<Case> cases = {
-        {{"s", boot, "c", "R3000"}, listed + ";" + listed + ",target"},
-        {{"s", cart, "c", "JRISCG"}, listed + ";" + listed + ",target"},
+        {{"s", boot, "c", "R3000"}, listed + ",ops;" + listed + ",target,ops"},
+        {{"s", cart, "c", "JRISCG"}, listed + ",ops;" + listed + ",target,ops"},
         {{"s", cart, "c", "JRISCG", "H"}, "offset,address,bytes,mnemonic,operands,comment"},
         // The R3000 hunt's one line stands for no byte of the file.
         {{"s", boot, "c", "R3000", "H"}, "offset,address,mnemonic,operands,comment"},

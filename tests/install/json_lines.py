@@ -6,7 +6,8 @@
 Runs riduru on IMAGE with the core and the extra arguments twice, as text and
 as JSON lines. Every JSON line must be one object that Python's json reads
 with no extensions (no NaN, no duplicate keys), with the fields in the
-documented order, and there must be as many as there are text lines.
+documented order, the operands typed as documented, and there must be as
+many as there are text lines.
 """
 import json
 import subprocess
@@ -26,6 +27,28 @@ def no_duplicates(pairs):
     return dict(pairs)
 
 
+# The fields of an operand by its kind, in order, and each field's type.
+OPERAND_FIELDS = {
+    "register": [["kind", "file", "number"], ["kind", "file", "number", "unit"]],
+    "immediate": [["kind", "value", "bits", "signed"]],
+    "memory": [["kind", "base", "index"], ["kind", "base", "displacement", "bits", "signed"]],
+    "target": [["kind", "value"]],
+    "condition": [["kind", "value"]],
+}
+FILES = {"general", "float", "cop0", "cop_data", "cop_control", "pc"}
+
+
+def typed(operand):
+    if list(operand) not in OPERAND_FIELDS.get(operand.get("kind"), []):
+        return False
+    if ("unit" in operand) != (operand.get("file") in ("cop_data", "cop_control")):
+        return False
+    if "file" in operand and operand["file"] not in FILES:
+        return False
+    return all(isinstance(value, bool) == (key == "signed") and (key in ("kind", "file") or isinstance(value, int))
+               for key, value in operand.items())
+
+
 def main():
     riduru, image, core, *extra = sys.argv[1:]
     command = [riduru, "s", image, "c", core, *extra]
@@ -41,8 +64,10 @@ def main():
             sys.exit(f"line {number}: {error}: {line[:200]}")
         if not isinstance(value, dict) or list(value)[: len(FIELDS)] != FIELDS:
             sys.exit(f"line {number}: not a listing object: {line[:200]}")
-        if set(value) - set(FIELDS) - {"target"}:
+        if set(value) - set(FIELDS) - {"target", "ops"}:
             sys.exit(f"line {number}: unknown fields: {line[:200]}")
+        if list(value)[-1] != "ops" or not all(map(typed, value["ops"])):
+            sys.exit(f"line {number}: operands not typed as documented: {line[:200]}")
         count += 1
     if not jsonl.endswith(b"\n") and jsonl:
         sys.exit("the last JSON line has no line feed")

@@ -105,6 +105,70 @@ TEST(JsonLines, EveryFieldAgreesWithTheTextListing)
     }
 }
 
+TEST(JsonLines, OperandsAreTypedByWhatTheWordMeans)
+{
+    // Each word's operands as the machine reads its fields.
+    const std::string general = R"({"kind":"register","file":"general","number":)";
+    struct Case {
+        std::int32_t coreId;
+        std::vector<std::uint8_t> bytes;
+        bool complete;
+        Machine machine;
+        std::string ops;  // of the first line
+    };
+    const Case cases[] = {
+        // ADDIU R29, R29, -24: a sign-extended 16-bit field
+        {0, {0x27, 0xBD, 0xFF, 0xE8}, false, Machine::None,
+         "[" + general + "29}," + general + R"(29},{"kind":"immediate","value":-24,"bits":16,"signed":true}])"},
+        // LW R31, 20(R29)
+        {0, {0x8F, 0xBF, 0x00, 0x14}, false, Machine::None,
+         "[" + general + R"(31},{"kind":"memory","base":29,"displacement":20,"bits":16,"signed":true}])"},
+        // BREAK keeps its code, though the listing does not show it
+        {0, {0x00, 0x01, 0x00, 0x4D}, false, Machine::None, R"([{"kind":"immediate","value":1025,"bits":20,"signed":false}])"},
+        // MFC0 R5, SR; MTC1 R5, F4; MFC2 R5 and CTC2 R5 with the GTE's registers, under any name
+        {0, {0x40, 0x05, 0x60, 0x00}, false, Machine::None, "[" + general + R"(5},{"kind":"register","file":"cop0","number":12}])"},
+        {0, {0x44, 0x85, 0x20, 0x00}, true, Machine::None, "[" + general + R"(5},{"kind":"register","file":"float","number":4}])"},
+        {0, {0x48, 0x05, 0x20, 0x00}, true, Machine::None,
+         "[" + general + R"(5},{"kind":"register","file":"cop_data","number":4,"unit":2}])"},
+        {0, {0x48, 0x05, 0x20, 0x00}, false, Machine::PlayStation,
+         "[" + general + R"(5},{"kind":"register","file":"cop_data","number":4,"unit":2}])"},
+        {0, {0x48, 0xC5, 0x20, 0x00}, true, Machine::None,
+         "[" + general + R"(5},{"kind":"register","file":"cop_control","number":4,"unit":2}])"},
+        // J 0x100: the target's address
+        {0, {0x08, 0x00, 0x00, 0x40}, false, Machine::None, R"([{"kind":"target","value":256}])"},
+        // a word no instruction takes names nothing; the bytes left at the end are 8-bit values
+        {0, {0xFC, 0x00, 0x00, 0x00}, false, Machine::None, "[]"},
+        {0, {0xFF, 0x7F}, false, Machine::None,
+         R"([{"kind":"immediate","value":255,"bits":8,"signed":false},{"kind":"immediate","value":127,"bits":8,"signed":false}])"},
+        // JR with condition 31 to 3 words on; SUBQ #32; MOVEI's whole value
+        {1, {0xD4, 0x5F}, false, Machine::None, R"([{"kind":"condition","value":31},{"kind":"target","value":6}])"},
+        {1, {0x18, 0x03}, false, Machine::None, R"([{"kind":"immediate","value":32,"bits":5,"signed":false},)" + general + "3}]"},
+        {1, {0x98, 0x01, 0x56, 0x78, 0x12, 0x34}, false, Machine::None,
+         R"([{"kind":"immediate","value":305419896,"bits":32,"signed":false},)" + general + "1}]"},
+        // LOAD (R14 + 5 longs), LOAD (R14 + R5), STORE R3, (R15); MOVE PC, R3
+        {1, {0xAC, 0xA3}, false, Machine::None,
+         R"([{"kind":"memory","base":14,"displacement":20,"bits":0,"signed":false},)" + general + "3}]"},
+        {1, {0xE8, 0xA3}, false, Machine::None, R"([{"kind":"memory","base":14,"index":5},)" + general + "3}]"},
+        {2, {0xBD, 0xE3}, false, Machine::None,
+         "[" + general + R"(3},{"kind":"memory","base":15,"displacement":0,"bits":0,"signed":false}])"},
+        {1, {0xCC, 0x03}, false, Machine::None, R"([{"kind":"register","file":"pc","number":0},)" + general + "3}]"},
+    };
+    for (const Case& c : cases) {
+        RunConfig config = RunConfig::ForImage(c.bytes, c.coreId);
+        config.complete = c.complete;
+        config.machine = c.machine;
+        const std::string text = riduru_test::Run(config, RunKind::Disassemble, ListingFormat::JsonLines).text;
+        SCOPED_TRACE(text);
+        const auto objects = Objects(text);
+        ASSERT_FALSE(objects.empty());
+        EXPECT_EQ(objects[0].order.back(), "ops");
+        EXPECT_EQ(objects[0]["ops"].kind, Json::Kind::Array);
+        const std::size_t ops = text.find(",\"ops\":");
+        ASSERT_NE(ops, std::string::npos);
+        EXPECT_EQ(text.substr(ops + 7, text.find('\n') - ops - 8), c.ops);
+    }
+}
+
 TEST(JsonLines, HuntCandidatesCarryTheirFields)
 {
     const auto bytes = riduru_test::ReadFileBytes(std::filesystem::path(RIDURU_SOURCE_DIR) / "samples" / "jaguar-cart.bin");

@@ -130,6 +130,25 @@ def assert_walk_is_listing(instructions, listed):
         assert ins.label == line["label"]
         if "target" in line:
             assert (ins.target, ins.target_label) == (line["target"]["address"], line["target"]["label"])
+        assert line["ops"] == [typed_operand(operand) for operand in ins.operands]
+
+
+def typed_operand(operand):
+    """An operand as JSON lines types it, from the module's fields."""
+    typed = {"kind": operand.type}
+    if operand.type == "register":
+        typed.update(file=operand.bank, number=operand.number)
+        if operand.bank in ("cop_data", "cop_control"):
+            typed["unit"] = operand.unit
+    elif operand.type == "memory" and operand.index is not None:
+        typed.update(base=operand.number, index=operand.index)
+    elif operand.type == "memory":
+        typed.update(base=operand.number, displacement=operand.value, bits=operand.bits, signed=operand.signed)
+    elif operand.type == "immediate":
+        typed.update(value=operand.value, bits=operand.bits, signed=operand.signed)
+    else:
+        typed["value"] = operand.value
+    return typed
 
 
 @pytest.mark.parametrize("name,core,base", [("r3000-boot.bin", "R3000", 0xBFC00000),

@@ -18,14 +18,21 @@ namespace riduru_test {
 
 // A JSON value of the kinds a listing line holds.
 struct Json {
-    enum class Kind { Null, Number, String, Object } kind = Kind::Null;
-    std::uint64_t number = 0;
+    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+    std::uint64_t number = 0;  // the magnitude of a number
+    bool negative = false;
+    bool truth = false;
     std::string text;
+    std::vector<Json> items;
     std::map<std::string, Json> fields;
     std::vector<std::string> order;  // field names as written
 
     bool Has(const std::string& name) const { return fields.count(name) != 0; }
     const Json& operator[](const std::string& name) const { return fields.at(name); }
+    std::int64_t Signed() const
+    {
+        return negative ? -static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number);
+    }
 };
 
 // A strict reader of one object: no blanks, strings with RFC 8259 escapes.
@@ -46,8 +53,17 @@ private:
         if (Take("null")) {
             return value;
         }
+        if (Take("true") || Take("false")) {
+            value.kind = Json::Kind::Bool;
+            value.truth = text[at - 2] == 'u';
+            return value;
+        }
+        value.negative = Take("-");
         if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
             value.kind = Json::Kind::Number;
+            if (text[at] == '0' && at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9') {
+                return std::nullopt;  // no leading zeros
+            }
             while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
                 value.number = value.number * 10 + static_cast<std::uint64_t>(text[at++] - '0');
             }
@@ -55,7 +71,24 @@ private:
         }
         if (at < text.size() && text[at] == '"') {
             value.kind = Json::Kind::String;
-            return String(value.text) ? std::optional(value) : std::nullopt;
+            return !value.negative && String(value.text) ? std::optional(value) : std::nullopt;
+        }
+        if (value.negative) {
+            return std::nullopt;
+        }
+        if (Take("[")) {
+            value.kind = Json::Kind::Array;
+            while (!Take("]")) {
+                if (!value.items.empty() && !Take(",")) {
+                    return std::nullopt;
+                }
+                auto item = Value();
+                if (!item) {
+                    return std::nullopt;
+                }
+                value.items.push_back(*item);
+            }
+            return value;
         }
         if (!Take("{")) {
             return std::nullopt;

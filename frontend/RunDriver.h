@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "listing/ListingRun.h"
-#include "core/RunConfig.h"
 #include "RunError.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
 #include "names/SymbolFile.h"
 #include "riduru/Listing.h"
 #include "riduru/Names.h"

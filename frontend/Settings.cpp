@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/CoreTable.h"
+#include "cores/CoreTable.h"
 
 namespace riduru {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "MadMacAssembler.h"
-#include "core/CoreTable.h"
-#include "listing/ListingRun.h"
+#include "api/ListingRun.h"
+#include "cores/CoreTable.h"
 #include "names/NameRules.h"
 #include "names/SymbolFile.h"
 #include "riduru/Disassembler.h"

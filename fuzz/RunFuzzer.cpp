@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CoreTable.h"
-#include "listing/Listing.h"
-#include "listing/ListingRun.h"
 #include "RunDriver.h"
 #include "Settings.h"
+#include "api/ListingRun.h"
+#include "cores/CoreTable.h"
+#include "listing/Listing.h"
 #include "names/SymbolFile.h"
 
 using namespace VEDURIZEDUDIVOZIVO;

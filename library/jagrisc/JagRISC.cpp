@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "../core/TextFormat.h"
-#include "../names/JaguarRegisters.h"
-#include "../regions/CodeRegions.h"
 #include "JagRISCTable.h"
+#include "analysis/CodeRegions.h"
+#include "base/TextFormat.h"
+#include "names/JaguarRegisters.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "../core/Decoder.h"
-#include "../core/Hunter.h"
-#include "../core/TableKit.h"
+#include "isa/Decoder.h"
+#include "isa/Hunter.h"
+#include "isa/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

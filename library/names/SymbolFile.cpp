@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "../core/Escaped.h"
+#include "base/Escaped.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

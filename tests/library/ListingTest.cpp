@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/RunConfig.h"
-#include "listing/LabelTable.h"
-#include "listing/Listing.h"
 #include "TestSupport.h"
-#include "core/TextFormat.h"
+#include "base/TextFormat.h"
+#include "isa/RunConfig.h"
+#include "listing/Listing.h"
+#include "output/LabelTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Visible;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "../jagrisc/JagRISC.h"
-#include "../r3000/R3000.h"
+#include "jagrisc/JagRISC.h"
+#include "r3000/R3000.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/CoreTable.h"
-#include "../core/Decoder.h"
-#include "../core/Finding.h"
-#include "../core/Instruction.h"
-#include "../core/RunConfig.h"
-#include "../core/TextFormat.h"
-#include "../listing/LabelNames.h"
-#include "../listing/OutputBuffer.h"
+#include "LabelNames.h"
+#include "OutputBuffer.h"
+#include "base/TextFormat.h"
+#include "cores/CoreTable.h"
+#include "isa/Decoder.h"
+#include "isa/Finding.h"
+#include "isa/Instruction.h"
+#include "isa/RunConfig.h"
 #include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {

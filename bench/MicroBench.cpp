@@ -11,7 +11,7 @@
 #include "base/TextFormat.h"
 #include "cores/CoreTable.h"
 #include "listing/Listing.h"
-#include "output/Syntax.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -14,6 +14,7 @@
 #include "SourceInput.h"
 #include "base/Escaped.h"
 #include "cores/CoreTable.h"
+#include "syntax/Syntaxes.h"
 
 namespace riduru {
 

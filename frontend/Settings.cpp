@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cores/CoreTable.h"
+#include "syntax/Syntaxes.h"
 
 namespace riduru {
 

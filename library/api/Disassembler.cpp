@@ -17,7 +17,7 @@
 #include "names/NameRules.h"
 #include "names/SymbolFile.h"
 #include "output/LabelNames.h"
-#include "output/Syntax.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

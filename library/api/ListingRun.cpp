@@ -12,6 +12,7 @@
 #include "listing/Listing.h"
 #include "listing/Survey.h"
 #include "names/NameRules.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -12,7 +12,7 @@
 #include "analysis/CodeRegions.h"
 #include "base/Escaped.h"
 #include "names/SymbolFile.h"
-#include "output/Syntax.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

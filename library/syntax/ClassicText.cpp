@@ -4,7 +4,7 @@
 
 #include "Writing.h"
 #include "isa/TableKit.h"
-#include "output/Syntax.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

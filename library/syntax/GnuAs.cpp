@@ -12,7 +12,7 @@
 #include "Writing.h"
 #include "isa/TableKit.h"
 #include "names/PlayStation.h"
-#include "output/Syntax.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Writing.h"
-#include "output/Syntax.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -15,7 +15,7 @@
 #include "cores/CoreTable.h"
 #include "isa/TableKit.h"
 #include "names/JaguarRegisters.h"
-#include "output/Syntax.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

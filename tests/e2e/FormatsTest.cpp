@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "cores/CoreTable.h"
 #include "isa/RunConfig.h"
-#include "output/Syntax.h"
+#include "syntax/Syntaxes.h"
 #include "riduru/Listing.h"
 
 using namespace riduru_test;

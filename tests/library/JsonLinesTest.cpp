@@ -13,6 +13,7 @@
 #include "api/ListingRun.h"
 #include "listing/Listing.h"
 #include "output/LabelTable.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Json;

@@ -9,6 +9,7 @@
 #include "isa/RunConfig.h"
 #include "listing/Listing.h"
 #include "output/LabelTable.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Visible;

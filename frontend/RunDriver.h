@@ -8,7 +8,7 @@
 #include "RunError.h"
 #include "api/ListingRun.h"
 #include "isa/RunConfig.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 #include "riduru/Listing.h"
 #include "riduru/Names.h"
 #include "riduru/Options.h"

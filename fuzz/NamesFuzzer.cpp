@@ -17,7 +17,7 @@
 #include "api/ListingRun.h"
 #include "cores/CoreTable.h"
 #include "names/NameRules.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 #include "riduru/Disassembler.h"
 #include "riduru/Names.h"
 #include "riduru/Options.h"

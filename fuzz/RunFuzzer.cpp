@@ -15,7 +15,7 @@
 #include "api/ListingRun.h"
 #include "cores/CoreTable.h"
 #include "listing/Listing.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -15,7 +15,7 @@
 #include "listing/LineBuilder.h"
 #include "listing/Survey.h"
 #include "names/NameRules.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 #include "output/LabelNames.h"
 #include "syntax/Syntaxes.h"
 

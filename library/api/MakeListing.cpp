@@ -11,7 +11,7 @@
 #include "RunOptions.h"
 #include "analysis/CodeRegions.h"
 #include "base/Escaped.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 #include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {

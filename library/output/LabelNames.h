@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "LabelTable.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

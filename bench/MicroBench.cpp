@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/CoreTable.h"
-#include "core/TextFormat.h"
+#include "api/ListingRun.h"
+#include "base/TextFormat.h"
+#include "cores/CoreTable.h"
 #include "listing/Listing.h"
-#include "listing/ListingRun.h"
-#include "syntax/Syntax.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

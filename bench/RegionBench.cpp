@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "regions/CodeRegions.h"
-#include "regions/CodeStatistics.h"
+#include "analysis/CodeRegions.h"
+#include "analysis/CodeStatistics.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "names/SymbolFile.h"
+#include "names/SymbolFileReader.h"
 
 namespace {
 

@@ -9,8 +9,8 @@ set(RIDURU_LIBRARY_PACKAGE libriduru${RIDURU_SOVERSION})
 set(RIDURU_DEVELOPMENT_PACKAGE libriduru-dev)
 set(RIDURU_PYTHON_PACKAGE python3-riduru)
 
-add_library(riduru_shared SHARED $<TARGET_OBJECTS:riduru_decoders> $<TARGET_OBJECTS:riduru_api>)
-add_library(riduru_static STATIC $<TARGET_OBJECTS:riduru_decoders> $<TARGET_OBJECTS:riduru_api>)
+add_library(riduru_shared SHARED ${RIDURU_LIBRARY_OBJECTS})
+add_library(riduru_static STATIC ${RIDURU_LIBRARY_OBJECTS})
 set_target_properties(riduru_shared PROPERTIES
     OUTPUT_NAME riduru EXPORT_NAME riduru VERSION ${PROJECT_VERSION} SOVERSION ${RIDURU_SOVERSION})
 set_target_properties(riduru_static PROPERTIES

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/OutputBuffer.h"
+#include "output/OutputBuffer.h"
 
 namespace riduru {
 

@@ -8,12 +8,13 @@
 #include <new>
 #include <vector>
 
-#include "core/CoreTable.h"
-#include "core/Escaped.h"
 #include "OutputFile.h"
 #include "Settings.h"
 #include "SourceFile.h"
 #include "SourceInput.h"
+#include "base/Escaped.h"
+#include "cores/CoreTable.h"
+#include "syntax/Syntaxes.h"
 
 namespace riduru {
 

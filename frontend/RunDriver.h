@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "listing/ListingRun.h"
-#include "core/RunConfig.h"
 #include "RunError.h"
-#include "names/SymbolFile.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
+#include "names/SymbolTable.h"
 #include "riduru/Listing.h"
 #include "riduru/Names.h"
 #include "riduru/Options.h"

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/CoreTable.h"
+#include "cores/CoreTable.h"
+#include "syntax/Syntaxes.h"
 
 namespace riduru {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/Container.h"
-#include "syntax/Syntax.h"
+#include "output/Syntax.h"
 
 namespace riduru {
 

@@ -5,8 +5,8 @@
 #include "RunDriver.h"
 #include "RunError.h"
 #include "Settings.h"
-#include "core/CoreTable.h"
-#include "core/Escaped.h"
+#include "base/Escaped.h"
+#include "cores/CoreTable.h"
 
 namespace riduru {
 

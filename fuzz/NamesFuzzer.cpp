@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "MadMacAssembler.h"
-#include "core/CoreTable.h"
-#include "listing/ListingRun.h"
+#include "api/ListingRun.h"
+#include "cores/CoreTable.h"
 #include "names/NameRules.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolTable.h"
 #include "riduru/Disassembler.h"
 #include "riduru/Names.h"
 #include "riduru/Options.h"

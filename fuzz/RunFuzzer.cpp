@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CoreTable.h"
-#include "listing/Listing.h"
-#include "listing/ListingRun.h"
 #include "RunDriver.h"
 #include "Settings.h"
-#include "names/SymbolFile.h"
+#include "api/ListingRun.h"
+#include "cores/CoreTable.h"
+#include "listing/Listing.h"
+#include "names/SymbolTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

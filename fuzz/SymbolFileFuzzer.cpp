@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "names/SymbolFile.h"
+#include "names/SymbolFileReader.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "../names/SymbolFile.h"
-#include "../r3000/R3000.h"
-#include "../r3000/R3000Tables.h"
+#include "names/SymbolTable.h"
+#include "r3000/R3000.h"
+#include "r3000/R3000Tables.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/Decoder.h"
-#include "../core/RunConfig.h"
+#include "isa/Decoder.h"
+#include "isa/RunConfig.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

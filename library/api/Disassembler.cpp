@@ -8,16 +8,16 @@
 #include <string>
 #include <optional>
 
+#include "ListingRun.h"
 #include "RunOptions.h"
-#include "core/Parallel.h"
-#include "core/TableKit.h"
-#include "listing/LabelNames.h"
+#include "base/Parallel.h"
+#include "isa/TableKit.h"
 #include "listing/LineBuilder.h"
-#include "listing/ListingRun.h"
 #include "listing/Survey.h"
 #include "names/NameRules.h"
-#include "names/SymbolFile.h"
-#include "syntax/Syntax.h"
+#include "names/SymbolTable.h"
+#include "output/LabelNames.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

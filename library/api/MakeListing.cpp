@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ListingRun.h"
 #include "RunOptions.h"
-#include "core/Escaped.h"
-#include "listing/ListingRun.h"
-#include "names/SymbolFile.h"
-#include "regions/CodeRegions.h"
-#include "syntax/Syntax.h"
+#include "analysis/CodeRegions.h"
+#include "base/Escaped.h"
+#include "names/SymbolTable.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

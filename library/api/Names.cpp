@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "input/InputFile.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolFileReader.h"
 #include "riduru/Options.h"
 
 namespace VEDURIZEDUDIVOZIVO {

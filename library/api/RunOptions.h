@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/CoreTable.h"
-#include "core/RunConfig.h"
+#include "cores/CoreTable.h"
+#include "isa/RunConfig.h"
 #include "riduru/Options.h"
 
 namespace VEDURIZEDUDIVOZIVO {

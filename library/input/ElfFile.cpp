@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/Escaped.h"
 #include "Container.h"
+#include "base/Escaped.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

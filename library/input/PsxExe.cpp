@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Container.h"
-#include "../core/ImageView.h"
+#include "base/ImageView.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

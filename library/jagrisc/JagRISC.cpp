@@ -1,11 +1,8 @@
 #include "JagRISC.h"
 
-#include <vector>
-
-#include "../core/TextFormat.h"
-#include "../names/JaguarRegisters.h"
-#include "../regions/CodeRegions.h"
 #include "JagRISCTable.h"
+#include "base/TextFormat.h"
+#include "names/JaguarRegisters.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -13,13 +10,6 @@ namespace {
 
 using kit::Row;
 using namespace jagrisc;
-
-constexpr std::uint16_t kOpcodeMask = 0xFC00;
-constexpr unsigned kRelativeBranch = OpcodeWhere([](const kit::Facts& facts) { return facts.flow == Flow::Branch; });
-constexpr unsigned kNothing = OpcodeWhere([](const kit::Facts& facts) { return facts.group == InstructionGroup::Nop; });
-static_assert(kRelativeBranch < 64 && kNothing < 64, "one opcode branches relative and one does nothing");
-constexpr std::uint16_t kJrPattern = kRelativeBranch << 10;
-constexpr std::uint16_t kNopPattern = kNothing << 10;
 
 // The fields of one instruction, taken from its words before any text is made.
 struct Fields {
@@ -63,78 +53,6 @@ FormatArg Argument(std::uint8_t field, const Fields& fields, std::string_view la
     return 0;
 }
 
-// Every JR directly followed by a NOP. The NOP may lie past the end of the
-// range, but not past the file.
-class PlacesHunter : public Hunter {
-public:
-    explicit PlacesHunter(const RunConfig& config) : image(config.image), range(config.range) {}
-
-    void Run(const FindingSink& found) override
-    {
-        Finding finding;
-        finding.mnemonic = "JRISC";
-        finding.operands = "Possible code for JRISC";
-        finding.comment = "";
-        finding.size = 4;
-        for (std::int64_t offset = range.Start(); offset < range.End(); offset += 2) {
-            std::uint16_t jr = 0;
-            std::uint16_t nop = 0;
-            if (image.Read16(offset, jr) && (jr & kOpcodeMask) == kJrPattern && image.Read16(offset + 2, nop) &&
-                (nop & kOpcodeMask) == kNopPattern) {
-                finding.offset = offset;
-                found(finding);
-            }
-        }
-    }
-
-private:
-    ImageView image;
-    Range range;
-};
-
-// The regions of GPU or DSP code, found once however often they are listed.
-class RegionsHunter : public Hunter {
-public:
-    explicit RegionsHunter(const RunConfig& config)
-    {
-        const Range& range = config.range;
-        if (range.Empty()) {
-            return;
-        }
-        // Offsets in the span count from the start, so the start offset
-        // chooses which alignment of words is searched.
-        const auto bytes = config.image.BytesAt(range.Start(), static_cast<std::size_t>(range.End() - range.Start()));
-        for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes)) {
-            const std::string_view variant = found.variant == jagrisc::Variant::Gpu   ? "GPU"
-                                             : found.variant == jagrisc::Variant::Dsp ? "DSP"
-                                                                                      : "either";
-            regions.push_back({range.Start() + found.start, range.Start() + found.end, variant, found.confidence});
-        }
-    }
-
-    void Run(const FindingSink& found) override
-    {
-        LineText operands;
-        LineText comment;
-        for (const FoundRegion& region : regions) {
-            const char* variant = region.variant == "either" ? "GPU or DSP" : region.variant == "GPU" ? "GPU" : "DSP";
-            FormatText(operands, "%s code to %08x", {variant, static_cast<std::uint32_t>(region.end)});
-            FormatText(comment, "%d bytes, confidence %d%%",
-                       {static_cast<std::int64_t>(region.end - region.start), region.confidence});
-            Finding finding;
-            finding.offset = region.start;
-            finding.mnemonic = "JRISC";
-            finding.operands = operands.View();
-            finding.comment = comment.View();
-            finding.region = &region;
-            found(finding);
-        }
-    }
-
-private:
-    std::vector<FoundRegion> regions;
-};
-
 }  // namespace
 
 JagRISC::JagRISC(const RunConfig& config, bool isGpu) : Decoder(config, kStep)
@@ -142,14 +60,6 @@ JagRISC::JagRISC(const RunConfig& config, bool isGpu) : Decoder(config, kStep)
     const bool named = config.machine == Machine::Jaguar;
     start = isGpu ? (named ? &jagrisc::kGpuNamedGroup : &jagrisc::kGpuGroup)
                   : (named ? &jagrisc::kDspNamedGroup : &jagrisc::kDspGroup);
-}
-
-std::unique_ptr<Hunter> JagRISC::CreateHunter(const RunConfig& config, HuntKind kind)
-{
-    if (kind == HuntKind::Regions) {
-        return std::make_unique<RegionsHunter>(config);
-    }
-    return std::make_unique<PlacesHunter>(config);
 }
 
 Instruction JagRISC::DecodeAt(std::int64_t offset) const

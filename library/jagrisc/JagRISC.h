@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "../core/Decoder.h"
-#include "../core/Hunter.h"
-#include "../core/TableKit.h"
+#include "isa/Decoder.h"
+#include "isa/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -15,11 +14,6 @@ public:
     static constexpr unsigned kStep = 2;
 
     JagRISC(const RunConfig& config, bool isGpu);
-
-    // The hunts, the same for both cores: every JR directly followed by a NOP,
-    // or the regions of GPU or DSP code from where to where, each with the
-    // variant it fits best.
-    static std::unique_ptr<Hunter> CreateHunter(const RunConfig& config, HuntKind kind);
 
     // With the machine's names, a MOVEI whose value is a hardware register's
     // address names it.

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../core/Decoder.h"
-#include "../core/RunConfig.h"
-#include "../syntax/Syntax.h"
-#include "LabelNames.h"
 #include "Survey.h"
+#include "isa/Decoder.h"
+#include "isa/RunConfig.h"
+#include "output/LabelNames.h"
+#include "output/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

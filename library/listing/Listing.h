@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "../syntax/Syntax.h"
-#include "OutputBuffer.h"
+#include "output/OutputBuffer.h"
+#include "output/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

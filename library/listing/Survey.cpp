@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "../core/Parallel.h"
 #include "Listing.h"
+#include "base/Parallel.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

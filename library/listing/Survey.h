@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/Decoder.h"
-#include "../core/RunConfig.h"
-#include "../syntax/Syntax.h"
-#include "BitSet.h"
-#include "LabelNames.h"
-#include "LabelTable.h"
+#include "base/BitSet.h"
+#include "isa/Decoder.h"
+#include "isa/RunConfig.h"
+#include "output/LabelNames.h"
+#include "output/LabelTable.h"
+#include "output/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -7,7 +7,7 @@
 
 #include "JaguarRegisters.h"
 #include "PlayStation.h"
-#include "SymbolFile.h"
+#include "SymbolTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

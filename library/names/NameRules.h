@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../core/RunConfig.h"
+#include "isa/RunConfig.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <span>
 
-#include "../core/TextFormat.h"
-#include "../names/PlayStation.h"
 #include "R3000Tables.h"
+#include "base/TextFormat.h"
+#include "names/PlayStation.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/Decoder.h"
-#include "../core/TableKit.h"
+#include "isa/Decoder.h"
+#include "isa/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

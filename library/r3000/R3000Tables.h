@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "../core/TableKit.h"
+#include "isa/TableKit.h"
 
 namespace VEDURIZEDUDIVOZIVO::R3000Tables {
 

@@ -2,9 +2,9 @@
 // for tab stops of 4, the comment column after the longest operands.
 #include <cstdint>
 
-#include "../core/TableKit.h"
-#include "Syntax.h"
 #include "Writing.h"
+#include "isa/TableKit.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "../core/TableKit.h"
-#include "../names/PlayStation.h"
-#include "Syntax.h"
 #include "Writing.h"
+#include "isa/TableKit.h"
+#include "names/PlayStation.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

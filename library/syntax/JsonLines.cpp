@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Syntax.h"
 #include "Writing.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "../core/CoreTable.h"
-#include "../core/TableKit.h"
-#include "../names/JaguarRegisters.h"
-#include "Syntax.h"
 #include "Writing.h"
+#include "cores/CoreTable.h"
+#include "isa/TableKit.h"
+#include "names/JaguarRegisters.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

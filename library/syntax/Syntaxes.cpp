@@ -3,7 +3,7 @@
 // the Python module offer what it holds; a new syntax is a row here.
 #include <stdexcept>
 
-#include "Syntax.h"
+#include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "../core/TextFormat.h"
+#include "base/TextFormat.h"
 
 // Small writers the syntaxes lay their lines out with, straight into the
 // room an output buffer gives.

@@ -15,7 +15,7 @@
 
 #include "TestSupport.h"
 #include "analysis/ProgramMap.h"
-#include "core/RunConfig.h"
+#include "isa/RunConfig.h"
 #include "r3000/R3000.h"
 
 using namespace VEDURIZEDUDIVOZIVO;

@@ -13,7 +13,7 @@
 #include "../r3000/R3000Toolchain.h"
 #include "TestSupport.h"
 #include "analysis/ProgramMap.h"
-#include "core/RunConfig.h"
+#include "isa/RunConfig.h"
 #include "r3000/R3000.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "TestSupport.h"
 #include "api/RunOptions.h"
-#include "core/CoreTable.h"
+#include "cores/CoreTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

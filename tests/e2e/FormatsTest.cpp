@@ -11,10 +11,10 @@
 
 #include "Settings.h"
 #include "TestSupport.h"
-#include "core/CoreTable.h"
-#include "core/RunConfig.h"
+#include "cores/CoreTable.h"
+#include "isa/RunConfig.h"
+#include "syntax/Syntaxes.h"
 #include "riduru/Listing.h"
-#include "syntax/Syntax.h"
 
 using namespace riduru_test;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "regions/CodeRegions.h"
+#include "analysis/CodeRegions.h"
 
 namespace {
 

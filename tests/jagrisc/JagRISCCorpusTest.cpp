@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "JagRISCTestSupport.h"
-#include "listing/LabelTable.h"
-#include "listing/Listing.h"
 #include "TestSupport.h"
 #include "jagrisc/JagRISC.h"
+#include "listing/Listing.h"
+#include "output/LabelTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CoreTable.h"
+#include "cores/CoreTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/TextFormat.h"
+#include "base/TextFormat.h"
 #include "jagrisc/JagRISCTable.h"
 #include "r3000/R3000Tables.h"
 

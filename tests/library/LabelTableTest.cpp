@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "listing/LabelTable.h"
+#include "output/LabelTable.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/RunConfig.h"
-#include "listing/LabelTable.h"
-#include "listing/Listing.h"
 #include "TestSupport.h"
-#include "core/TextFormat.h"
+#include "base/TextFormat.h"
+#include "isa/RunConfig.h"
+#include "listing/Listing.h"
+#include "output/LabelTable.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Visible;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Range.h"
-#include "listing/BitSet.h"
+#include "base/BitSet.h"
+#include "base/Range.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/TextFormat.h"
+#include "base/TextFormat.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "NamesTestSupport.h"
-#include "names/SymbolFile.h"
+#include "names/SymbolFileReader.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 

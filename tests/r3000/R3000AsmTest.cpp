@@ -16,8 +16,8 @@
 
 #include "R3000Toolchain.h"
 #include "TestSupport.h"
-#include "core/RunConfig.h"
-#include "listing/ListingRun.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
 #include "r3000/R3000.h"
 
 namespace {

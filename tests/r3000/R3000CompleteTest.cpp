@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/Listing.h"
-#include "listing/ListingRun.h"
-#include "listing/OutputBuffer.h"
-#include "core/RunConfig.h"
 #include "R3000Cases.h"
 #include "TestSupport.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
+#include "listing/Listing.h"
+#include "output/OutputBuffer.h"
 #include "r3000/R3000Tables.h"
 
 namespace {

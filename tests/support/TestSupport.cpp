@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/Listing.h"
-#include "listing/ListingRun.h"
 #include "RunDriver.h"
+#include "api/ListingRun.h"
+#include "listing/Listing.h"
 
 extern char** environ;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/ListingRun.h"
-#include "core/RunConfig.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
 
 namespace riduru_test {
 

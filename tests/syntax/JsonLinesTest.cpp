@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/LabelTable.h"
-#include "listing/Listing.h"
-#include "listing/ListingRun.h"
 #include "JsonReader.h"
 #include "TestSupport.h"
+#include "api/ListingRun.h"
+#include "listing/Listing.h"
+#include "output/LabelTable.h"
+#include "syntax/Syntaxes.h"
 
 using namespace VEDURIZEDUDIVOZIVO;
 using riduru_test::Json;

@@ -9,8 +9,8 @@
 
 #include "CodeStatistics.h"
 #include "JagRISCStatistics.h"
-#include "../core/Parallel.h"
-#include "../jagrisc/JagRISCTable.h"
+#include "base/Parallel.h"
+#include "jagrisc/JagRISCTable.h"
 
 // Every 16-bit word decodes to some instruction, so the detector weighs
 // evidence instead: each instruction on the walk gets a score, log2 of how much

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "../core/TextFormat.h"
+#include "base/TextFormat.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

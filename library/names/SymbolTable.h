@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -220,20 +221,17 @@ private:
 // not starting with a digit.
 bool IsAssemblerSymbol(std::string_view name);
 
-// Checks the line-th name a program gives from source as a symbol file's
-// names are checked. Throws SymbolFileError "SOURCE:LINE: ..." for one that
-// no assembler takes as a symbol.
-void CheckGivenName(std::string_view name, std::string_view source, std::uint32_t line);
+// Characters of an assembler symbol: letters, digits, '_' and '.'.
+inline constexpr auto kSymbolChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    }
+    return table;
+}();
 
-// Reads one symbol file's text into a table. Each line is a splat symbol
-// ("name = 0xADDR; // type:func size:0x40 ..."), a line of nm output
-// ("ADDR T name", or "ADDR SIZE T name" from nm -S; an undefined symbol has no
-// address and is passed over) or a no$ symbol ("ADDR name", "ADDR name,SIZE");
-// the numbers of nm and no$ are hexadecimal, and an nm address sign extended
-// to 16 digits is taken as the 32-bit address it extends. Blank lines,
-// comment lines (//, ; or #) and no$ directives (.dbl:0010 ...) are passed
-// over. Throws SymbolFileError at the first line that cannot be used; the
-// table then holds the symbols of the lines before it.
-void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
+// Text from a file, quoted for a message: at most 60 characters, anything
+// not printable written as \xNN.
+std::string QuoteForMessage(std::string_view text);
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "BitSet.h"
+#include "base/BitSet.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -6,12 +6,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../core/CoreTable.h"
-#include "../core/Parallel.h"
-#include "../names/NameRules.h"
-#include "LineBuilder.h"
-#include "Listing.h"
-#include "Survey.h"
+#include "base/Parallel.h"
+#include "cores/CoreTable.h"
+#include "listing/LineBuilder.h"
+#include "listing/Listing.h"
+#include "listing/Survey.h"
+#include "names/NameRules.h"
+#include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

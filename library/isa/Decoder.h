@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "Finding.h"
-#include "ImageView.h"
 #include "Instruction.h"
-#include "Range.h"
 #include "RunConfig.h"
-#include "TextFormat.h"
+#include "base/ImageView.h"
+#include "base/Range.h"
+#include "base/TextFormat.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Instruction.h"
-#include "TextFormat.h"
+#include "base/TextFormat.h"
 
 // The kit both families' opcode tables are made with: a row says what an
 // encoding is (its mnemonic, the operands it names, its comment in words, the

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "Decoder.h"
-#include "Hunter.h"
+#include "isa/Decoder.h"
+#include "isa/Hunter.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

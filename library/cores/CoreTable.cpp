@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "../jagrisc/JagRISC.h"
-#include "../r3000/R3000.h"
+#include "analysis/JagRISCHunters.h"
+#include "jagrisc/JagRISC.h"
+#include "r3000/R3000.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -30,10 +31,10 @@ const std::array<CoreEntry, 3> kCores{{
     // A MOVEI at the end takes five bytes more; a hunted JR, the NOP behind it.
     {"JRISCG", "Atari Jaguar GPU RISC", 1, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, true); },
-     JagRISC::CreateHunter},
+     CreateJagRISCHunter},
     {"JRISCD", "Atari Jaguar DSP RISC", 2, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, false); },
-     JagRISC::CreateHunter},
+     CreateJagRISCHunter},
 }};
 
 std::int32_t FindCore(std::string_view text)

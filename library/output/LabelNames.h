@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../names/SymbolFile.h"
 #include "LabelTable.h"
+#include "names/SymbolTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <functional>
 
-#include "../core/RunConfig.h"
-#include "../syntax/Syntax.h"
-#include "OutputBuffer.h"
-#include "Survey.h"
+#include "isa/RunConfig.h"
+#include "listing/Survey.h"
+#include "output/OutputBuffer.h"
+#include "output/Syntax.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -17,9 +17,9 @@
 #include "JagRISCTestSupport.h"
 #include "MadMacAssembler.h"
 #include "TestSupport.h"
-#include "core/RunConfig.h"
+#include "api/ListingRun.h"
+#include "isa/RunConfig.h"
 #include "jagrisc/JagRISCTable.h"
-#include "listing/ListingRun.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "ImageView.h"
-#include "Range.h"
+#include "base/ImageView.h"
+#include "base/Range.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 

@@ -1,0 +1,47 @@
+# Refuses an include of library/FOLDER/ that reaches a folder it may not
+# use: one that is built above it, or beside it. Run as
+#   cmake -DFOLDER=listing -DALLOWED="base|isa|output" -DSOURCE_DIR=... -DSTAMP=... -P CheckIncludes.cmake
+# An include names its folder from library/ ("isa/Decoder.h"), or a file of
+# its own folder by its bare name; a relative path ("../x.h") would slip past
+# the include folders and is refused. The public headers (riduru/) are open
+# to every folder.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+set(folder_dir "${SOURCE_DIR}/library/${FOLDER}")
+file(GLOB files "${folder_dir}/*.h" "${folder_dir}/*.cpp")
+list(SORT files)
+if(allowed)
+    list(JOIN allowed "/, library/" shown)
+    set(shown "library/${shown}/")
+else()
+    set(shown "none")
+endif()
+set(refused "")
+foreach(file IN LISTS files)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" include "${line}")
+        set(why "")
+        if(include MATCHES "(^|/)\\.\\.?/")
+            set(why "a relative path")
+        elseif(NOT include MATCHES "/")
+            if(NOT EXISTS "${folder_dir}/${include}")
+                set(why "no file of library/${FOLDER}/")
+            endif()
+        else()
+            string(REGEX REPLACE "/.*" "" top "${include}")
+            if(NOT top STREQUAL "riduru" AND NOT top STREQUAL FOLDER AND NOT top IN_LIST allowed)
+                set(why "library/${top}/, which library/${FOLDER}/ may not use")
+            endif()
+        endif()
+        if(why)
+            string(APPEND refused "\n  ${name}: #include \"${include}\": ${why}")
+        endif()
+    endforeach()
+endforeach()
+if(refused)
+    message(FATAL_ERROR "Includes against the layers of the library:${refused}\n"
+                        "library/${FOLDER}/ may include its own files by name and, from library/: ${shown}")
+endif()
+file(TOUCH "${STAMP}")

@@ -1,0 +1,181 @@
+#include "Arguments.h"
+
+#include <cstdio>
+#include <new>
+
+namespace pyriduru {
+
+std::string TypeName(py::handle value)
+{
+    return Py_TYPE(value.ptr())->tp_name;
+}
+
+std::string Repr(py::handle value)
+{
+    return py::repr(value).cast<std::string>();
+}
+
+std::int64_t Integer(py::handle value, const char* name, std::int64_t low, std::int64_t high)
+{
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+        throw py::type_error(std::string(name) + " must be an int, not " + TypeName(value));
+    }
+    const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!number) {
+        throw py::error_already_set();
+    }
+    int overflow = 0;
+    const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || result < low || result > high) {
+        throw py::value_error(std::string(name) + " must be from " + std::to_string(low) + " to " +
+                              std::to_string(high) + ", not " + Repr(value));
+    }
+    return result;
+}
+
+bool Flag(py::handle value, const char* name)
+{
+    if (!PyBool_Check(value.ptr())) {
+        throw py::type_error(std::string(name) + " must be True or False, not " + TypeName(value));
+    }
+    return value.ptr() == Py_True;
+}
+
+std::string Text(py::handle value, const char* name)
+{
+    if (!PyUnicode_Check(value.ptr())) {
+        throw py::type_error(std::string(name) + " must be a str, not " + TypeName(value));
+    }
+    return value.cast<std::string>();
+}
+
+std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
+{
+    if (symbols.is_none() && names.is_none()) {
+        return nullptr;
+    }
+    auto made = std::make_unique<Names>();
+    if (!symbols.is_none()) {
+        const py::object fsencode = py::module_::import("os").attr("fsencode");
+        py::list paths;
+        if (PyUnicode_Check(symbols.ptr()) || PyBytes_Check(symbols.ptr()) || py::hasattr(symbols, "__fspath__")) {
+            paths.append(symbols);
+        } else if (PyList_Check(symbols.ptr()) || PyTuple_Check(symbols.ptr())) {
+            paths = py::list(py::reinterpret_borrow<py::object>(symbols));
+        } else {
+            throw py::type_error("symbols must be a path or a list of paths, not " + TypeName(symbols));
+        }
+        for (const py::handle path : paths) {
+            // The path's bytes, as the program takes them from its command line.
+            const py::bytes name = fsencode(path);
+            made->LoadSymbolFile(std::string_view(name));
+        }
+    }
+    if (!names.is_none()) {
+        if (!PyDict_Check(names.ptr())) {
+            throw py::type_error("names must be a dict of address to name, not " + TypeName(names));
+        }
+        std::vector<std::string> texts;
+        std::vector<NamedAddress> given;
+        const py::dict dict = py::reinterpret_borrow<py::dict>(names);
+        texts.reserve(dict.size());
+        for (const auto& [address, name] : dict) {
+            const auto value = static_cast<std::uint32_t>(Integer(address, "an address of names", 0, 0xFFFFFFFF));
+            texts.push_back(Text(name, "a name of names"));
+            given.push_back({value, {}, 0, false});
+        }
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            given[i].name = texts[i];
+        }
+        made->AddChecked("names", given);
+    }
+    return made;
+}
+
+Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
+                  py::handle end, py::handle machine, py::handle symbols, py::handle names)
+{
+    Request request;
+    DecodeOptions& options = request.options;
+    options.core = CoreNamed(Text(core, "core"));
+    options.baseAddress = static_cast<std::uint32_t>(Integer(base, "base", 0, 0xFFFFFFFF));
+    options.byteOrder = Choice<ByteOrder>(endian, "endian", {{"big", ByteOrder::Big}, {"little", ByteOrder::Little}});
+    options.mode = Flag(complete, "complete") ? DecodeMode::Complete : DecodeMode::Classic;
+    options.startOffset = Integer(start, "start", 0, kLargestOffset);
+    options.endOffset = end.is_none() ? 0 : Integer(end, "end", 1, kLargestOffset);
+    options.machine = machine.is_none() ? MachineNames::None
+                                        : Choice<MachineNames>(machine, "machine",
+                                                               {{"jaguar", MachineNames::Jaguar},
+                                                                {"playstation", MachineNames::PlayStation}});
+    request.names = NamesOf(symbols, names);
+    options.names = request.names.get();
+    return request;
+}
+py::str TextOf(std::string_view text)
+{
+    PyObject* made = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (made == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(made);
+}
+
+py::object TextOrNone(const std::string& text)
+{
+    return text.empty() ? py::object(py::none()) : py::object(TextOf(text));
+}
+
+const char* TypeText(OperandType type)
+{
+    switch (type) {
+    case OperandType::Register: return "register";
+    case OperandType::Immediate: return "immediate";
+    case OperandType::Memory: return "memory";
+    case OperandType::Target: return "target";
+    case OperandType::Condition: return "condition";
+    }
+    return "immediate";
+}
+
+py::object BankText(RegisterBank bank)
+{
+    switch (bank) {
+    case RegisterBank::General: return py::str("general");
+    case RegisterBank::Float: return py::str("float");
+    case RegisterBank::Cop0: return py::str("cop0");
+    case RegisterBank::CopData: return py::str("cop_data");
+    case RegisterBank::CopControl: return py::str("cop_control");
+    case RegisterBank::Pc: return py::str("pc");
+    case RegisterBank::None: break;
+    }
+    return py::none();
+}
+
+PyObject* errorType = nullptr;
+
+void SetError(const Error& error)
+{
+    const std::string_view message = error.what();
+    PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+    if (text != nullptr) {
+        PyErr_SetObject(errorType, text);
+        Py_DECREF(text);
+    }
+}
+
+void SetPythonError()
+{
+    try {
+        throw;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const Error& error) {
+        SetError(error);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+}
+
+}  // namespace pyriduru

@@ -1,0 +1,195 @@
+// The Python module riduru: the public library for scripts, bound with
+// pybind11. Bytes are read where they lie, through the buffer protocol;
+// every decoded object holds copies of what it shows.
+#include "Arguments.h"
+#include "Types.h"
+
+using namespace pyriduru;
+
+namespace {
+
+// A listing's text handed to a Python object's write method, piece by piece.
+class WriterSink : public ListingSink {
+public:
+    explicit WriterSink(py::object writer) : write(writer.attr("write")) {}
+    void Write(std::string_view text) override
+    {
+        const py::gil_scoped_acquire gil;
+        write(TextOf(text));
+    }
+
+private:
+    py::object write;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(riduru, module)
+{
+    module.doc() =
+        "Decoders of MIPS R3000 and Atari Jaguar GPU/DSP RISC code: one instruction at a time "
+        "with typed operands, whole listings, and the regions of Jaguar code in large files.";
+    module.attr("__version__") = std::string(RiduruVersion());
+
+    py::tuple cores(Cores().size());
+    for (std::size_t i = 0; i < Cores().size(); ++i) {
+        cores[i] = std::string(Cores()[i].name);
+    }
+    module.attr("CORES") = cores;
+
+    py::tuple formats(OutputFormats().size());
+    for (std::size_t i = 0; i < OutputFormats().size(); ++i) {
+        formats[i] = std::string(OutputFormats()[i].name);
+    }
+    module.attr("FORMATS") = formats;
+
+    errorType = py::register_exception<Error>(module, "Error", PyExc_ValueError).ptr();
+    py::register_exception_translator([](std::exception_ptr pending) {
+        try {
+            std::rethrow_exception(pending);
+        } catch (const Error& error) {
+            SetError(error);
+        }
+    });
+
+    py::class_<DecodedOperand>(module, "Operand", "One operand of an instruction, typed.")
+        .def_property_readonly("type", [](const DecodedOperand& o) { return TypeText(o.type); },
+                               "'register', 'immediate', 'memory', 'target' or 'condition'")
+        .def_property_readonly("bank", [](const DecodedOperand& o) { return BankText(o.bank); },
+                               "the register bank of a register or of a memory operand's base: 'general', "
+                               "'float', 'cop0', 'cop_data', 'cop_control', 'pc'; None for the others")
+        .def_readonly("number", &DecodedOperand::number, "the register; a memory operand's base register")
+        .def_property_readonly(
+            "index", [](const DecodedOperand& o) { return o.index < 0 ? py::object(py::none()) : py::int_(o.index); },
+            "a memory operand's index register, or None")
+        .def_readonly("unit", &DecodedOperand::unit, "the coprocessor of 'cop_data' and 'cop_control' registers")
+        .def_readonly("bits", &DecodedOperand::bits, "the width of an immediate's or displacement's field")
+        .def_readonly("signed", &DecodedOperand::isSigned, "whether the machine sign-extends the field")
+        .def_readonly("value", &DecodedOperand::value,
+                      "an immediate's value, a memory operand's displacement in bytes, a target's address, "
+                      "a condition's code")
+        .def_property_readonly("name", [](const DecodedOperand& o) { return TextOrNone(o.name); },
+                               "the register's or condition's name where the machine gives one, else None")
+        .def_property_readonly("text", [](const DecodedOperand& o) { return TextOf(o.text); },
+                               "as the classic listing writes it")
+        .def("__repr__", [](const DecodedOperand& o) {
+            return "<riduru.Operand " + std::string(TypeText(o.type)) + " " + o.text + ">";
+        });
+
+    ReadyTypes(module);
+
+    py::class_<PyDisassembler>(module, "Disassembler",
+                               "Decodes the instructions of data, one at a time or over the range from start "
+                               "to end. Labels are those of the listing of the range.")
+        .def(py::init([](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete,
+                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+                 return std::make_unique<PyDisassembler>(
+                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names));
+             }),
+             py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0,
+             py::arg("endian") = "big", py::arg("complete") = false, py::arg("start") = 0,
+             py::arg("end") = py::none(), py::arg("machine") = py::none(), py::arg("symbols") = py::none(),
+             py::arg("names") = py::none())
+        .def_property_readonly("start", [](const PyDisassembler& d) { return d.Get().StartOffset(); })
+        .def_property_readonly("end", [](const PyDisassembler& d) { return d.Get().EndOffset(); })
+        .def(
+            "decode",
+            [](const PyDisassembler& d, py::handle offset) {
+                return NewInstruction(d.Get().Decode(Integer(offset, "offset", 0, kLargestOffset)));
+            },
+            py::arg("offset"), "the instruction at a file offset of the data")
+        .def(
+            "decode_address",
+            [](const PyDisassembler& d, py::handle address) {
+                return NewInstruction(
+                    d.Get().DecodeAddress(static_cast<std::uint32_t>(Integer(address, "address", 0, 0xFFFFFFFF))));
+            },
+            py::arg("address"), "the instruction shown at an address")
+        .def("__iter__", [](py::object self) { return NewIterator(self); });
+
+    module.def(
+        "disassemble",
+        [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
+           py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+            py::object owner = py::cast(std::make_unique<PyDisassembler>(
+                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names)));
+            return NewIterator(owner);
+        },
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
+        py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
+        "The instructions of data (bytes, bytearray or memoryview, read without a copy) from start to end, "
+        "one Instruction each, as the listing lists them. base is the address of start. machine "
+        "('jaguar' or 'playstation') names the machine's registers; symbols (a symbol file's path or a list "
+        "of them) and names (a dict of address to name, yielding to the files) name addresses.");
+
+    module.def(
+        "listing",
+        [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
+           py::handle end, py::handle format, py::handle mode, py::handle offsetFirst, py::handle numericRegisters,
+           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names) -> py::object {
+            const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names);
+            const DecodeOptions& decode = request.options;
+            ListingOptions listing;
+            std::vector<std::pair<std::string_view, OutputFormat>> formats;
+            for (const OutputFormatName& known : OutputFormats()) {
+                formats.emplace_back(known.name, known.format);
+            }
+            listing.format = Choice<OutputFormat>(format, "format", formats);
+            listing.mode = Choice<ListingMode>(
+                mode, "mode",
+                {{"disassemble", ListingMode::Disassemble}, {"hunt", ListingMode::Hunt}, {"regions", ListingMode::Regions}});
+            listing.offsetFirst = Flag(offsetFirst, "offset_first");
+            listing.numericRegisters = Flag(numericRegisters, "numeric_registers");
+            listing.threads = static_cast<unsigned>(Integer(threads, "threads", 0, 64));
+            const HeldBuffer buffer(data);
+            if (out.is_none()) {
+                std::string text;
+                {
+                    const py::gil_scoped_release released;
+                    text = ListingText(buffer.Bytes(), decode, listing);
+                }
+                return TextOf(text);
+            }
+            if (!py::hasattr(out, "write")) {
+                throw py::type_error("out must have a write method, as a text file has; " + TypeName(out) +
+                                     " has none");
+            }
+            WriterSink sink(out);
+            const py::gil_scoped_release released;
+            MakeListing(buffer.Bytes(), decode, listing, sink);
+            return py::none();
+        },
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(), py::arg("format") = "text",
+        py::arg("mode") = "disassemble", py::arg("offset_first") = false, py::arg("numeric_registers") = false,
+        py::arg("threads") = 0, py::arg("out") = py::none(), py::arg("machine") = py::none(),
+        py::arg("symbols") = py::none(), py::arg("names") = py::none(),
+        "The listing of data, byte for byte what the command line writes: format 'text', 'jsonl' or 'asm'; "
+        "mode 'disassemble', 'hunt' or 'regions' (Jaguar cores). Returned as a str, or written piece by "
+        "piece to out.write when out is given. machine, symbols and names are those of disassemble().");
+
+    py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
+        .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")
+        .def_readonly("end", &JaguarRegion::end, "offset just after its last byte")
+        .def_property_readonly("variant", [](const JaguarRegion& r) { return std::string(VariantName(r.variant)); },
+                               "'GPU', 'DSP' or 'either': the processor it fits best")
+        .def_readonly("confidence", &JaguarRegion::confidence, "0 to 100")
+        .def("__repr__", [](const JaguarRegion& r) {
+            return "<riduru.Region " + std::to_string(r.start) + "-" + std::to_string(r.end) + " " +
+                   std::string(VariantName(r.variant)) + " " + std::to_string(r.confidence) + "%>";
+        });
+
+    module.def(
+        "find_regions",
+        [](py::handle data, py::handle oddOffsets, py::handle minimumConfidence) {
+            RegionSearch search;
+            search.oddOffsets = Flag(oddOffsets, "odd_offsets");
+            search.minimumConfidence = static_cast<int>(Integer(minimumConfidence, "minimum_confidence", 0, 100));
+            const HeldBuffer buffer(data);
+            const py::gil_scoped_release released;
+            return FindJaguarRegions(buffer.Bytes(), search);
+        },
+        py::arg("data"), py::kw_only(), py::arg("odd_offsets") = false, py::arg("minimum_confidence") = 50,
+        "The regions of Jaguar GPU or DSP code in data, ordered by start.");
+}

@@ -61,19 +61,7 @@ constexpr unsigned kPaddingWords = 4;
 // $t0-$t9 and $ra.
 constexpr std::uint32_t kCallerSaved = 0x8300FFFEu;
 
-// The general register a code of an instruction's facts names in its word,
-// or -1 for a register of another file.
-int GeneralRegister(std::uint8_t code, std::uint32_t word)
-{
-    using namespace R3000Tables;
-    switch (code) {
-    case Rs: return static_cast<int>((word >> 21) & 0x1F);
-    case Rt: return static_cast<int>((word >> 16) & 0x1F);
-    case Rd: return static_cast<int>((word >> 11) & 0x1F);
-    case Ra: return 31;
-    default: return -1;
-    }
-}
+using R3000Tables::GeneralRegister;
 
 // Whether the row's immediate is taken as it stands (ORed in) rather than
 // sign-extended.

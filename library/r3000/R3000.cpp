@@ -281,19 +281,6 @@ namespace {
 // How far a LUI and the instruction that completes its address may lie apart.
 constexpr int kPairReach = 16;
 
-// The general register a code of the facts names in a word, or -1 for a
-// register of another file.
-constexpr int GeneralRegister(std::uint8_t code, std::uint32_t word)
-{
-    switch (code) {
-    case Rs: return static_cast<int>((word >> 21) & 0x1F);
-    case Rt: return static_cast<int>((word >> 16) & 0x1F);
-    case Rd: return static_cast<int>((word >> 11) & 0x1F);
-    case Ra: return 31;
-    default: return -1;
-    }
-}
-
 constexpr bool WritesGeneral(const Row& row, std::uint32_t word, int reg)
 {
     for (const std::uint8_t code : row.facts.writes) {

@@ -74,6 +74,19 @@ enum Field : std::uint8_t {
     Lo,
 };
 
+// The general register a field code of the facts names in a word, or -1
+// for a register of another file (HI, LO, a coprocessor's).
+constexpr int GeneralRegister(std::uint8_t code, std::uint32_t word)
+{
+    switch (code) {
+    case Rs: return static_cast<int>((word >> 21) & 0x1F);
+    case Rt: return static_cast<int>((word >> 16) & 0x1F);
+    case Rd: return static_cast<int>((word >> 11) & 0x1F);
+    case Ra: return 31;
+    default: return -1;
+    }
+}
+
 // What the kit needs to know of the R3000's fields.
 struct Traits {
     static constexpr Reach ReachOf(const Row& row)

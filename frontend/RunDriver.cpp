@@ -228,6 +228,10 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
         decode.endOffset = section.end;
         decode.baseAddress = section.base;
         decode.hasBaseAddress = true;
+        // The executable's entry point starts a function of the map.
+        if (given.analyze && input.container.entry) {
+            decode.entries.push_back(*input.container.entry);
+        }
         VEDURIZEDUDIVOZIVO::MakeListing(file.first(static_cast<std::size_t>(section.end)), decode, listing, sink);
     }
     if (!listing.warnOfNamesOutside) {
@@ -276,6 +280,16 @@ void CheckLongOptions(const Settings& given)
     }
     if (given.machine == Machine::PlayStation && core->family != Family::Mips) {
         throw RunError("--machine=playstation names the PlayStation's registers; it goes with core R3000");
+    }
+    if (!given.entries.empty() && !given.analyze) {
+        throw RunError("--entry says where code starts for the program map; it goes with --analyze");
+    }
+    if (given.analyze && core->family != Family::Mips) {
+        throw RunError("--analyze: core " + CoreName(given.coreId) +
+                       " has no program map yet; the map is made for core R3000");
+    }
+    if (given.analyze && given.huntMode) {
+        throw RunError("--analyze maps the program of a disassembly; it does not go with option H, the hunt");
     }
     if ((given.machine != Machine::None || !given.symbolFiles.empty()) && given.huntMode) {
         throw RunError("names (--symbols, --machine) go with a disassembly; they do not go with option H, the hunt");
@@ -345,6 +359,8 @@ VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const V
                       : given.machine == Machine::PlayStation ? MachineNames::PlayStation
                                                               : MachineNames::None;
     options.names = names;
+    options.analyze = given.analyze;
+    options.entries = given.entries;
     return options;
 }
 

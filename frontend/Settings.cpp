@@ -326,6 +326,25 @@ bool SetSection(Settings& settings, const MessageStreams&, std::string_view valu
     return !value.empty();
 }
 
+bool SetAnalyze(Settings& settings, const MessageStreams&, std::string_view)
+{
+    settings.analyze = true;
+    return true;
+}
+
+// An address as b takes it (0x1000, x1000, 4096), but whole: nothing may
+// follow the number, and it must lie in 0 .. 0xFFFFFFFF.
+bool AddEntry(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    const std::string text(value);
+    const NumberReading reading = ReadNumber(text.c_str());
+    if (!reading.hasDigits || !reading.rest.empty() || reading.value < 0 || reading.value > 0xFFFFFFFF) {
+        return false;
+    }
+    settings.entries.push_back(static_cast<std::uint32_t>(reading.value));
+    return true;
+}
+
 // The values of --format, each once: text|jsonl|asm.
 const std::string kFormatNames = [] {
     std::string names;
@@ -340,7 +359,7 @@ const std::string kFormatNames = [] {
     return names;
 }();
 
-const std::array<LongOptionEntry, 11> kLongOptions{{
+const std::array<LongOptionEntry, 13> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
@@ -357,6 +376,9 @@ const std::array<LongOptionEntry, 11> kLongOptions{{
     {"input", "auto|raw|psx-exe|elf", "What the source file is (default raw)", SetInput, false},
     {"section", "NAME", "With an ELF source: list only this section", SetSection, false},
     {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions, false},
+    {"analyze", "", "R3000: map the program (code and data, functions, addresses) and list it by the map",
+     SetAnalyze, false},
+    {"entry", "ADDR", "With --analyze: code starts at ADDR (a function); may be given again", AddEntry, false},
 }};
 
 bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view)

@@ -35,6 +35,8 @@ struct Settings {
     bool detectInput = false;       // --input=auto
     VEDURIZEDUDIVOZIVO::InputKind input = VEDURIZEDUDIVOZIVO::InputKind::Raw;  // --input
     const char* section = nullptr;  // --section, the argument text itself
+    bool analyze = false;                // --analyze
+    std::vector<std::uint32_t> entries;  // --entry, each address in the order given
 
     bool operator==(const Settings&) const = default;
 };

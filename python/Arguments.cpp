@@ -93,7 +93,8 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
 }
 
 Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-                  py::handle end, py::handle machine, py::handle symbols, py::handle names)
+                  py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze,
+                  py::handle entry)
 {
     Request request;
     DecodeOptions& options = request.options;
@@ -109,6 +110,17 @@ Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handl
                                                                 {"playstation", MachineNames::PlayStation}});
     request.names = NamesOf(symbols, names);
     options.names = request.names.get();
+    options.analyze = Flag(analyze, "analyze");
+    if (!entry.is_none()) {
+        // An address, or a list or tuple of them.
+        if (PyList_Check(entry.ptr()) || PyTuple_Check(entry.ptr())) {
+            for (const py::handle address : entry) {
+                options.entries.push_back(static_cast<std::uint32_t>(Integer(address, "an address of entry", 0, 0xFFFFFFFF)));
+            }
+        } else {
+            options.entries.push_back(static_cast<std::uint32_t>(Integer(entry, "entry", 0, 0xFFFFFFFF)));
+        }
+    }
     return request;
 }
 py::str TextOf(std::string_view text)

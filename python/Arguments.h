@@ -93,7 +93,8 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names);
 // surrogates.
 // Options from the arguments of a Disassembler or of a listing.
 Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-                  py::handle end, py::handle machine, py::handle symbols, py::handle names);
+                  py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze = Py_False,
+                  py::handle entry = Py_None);
 
 py::str TextOf(std::string_view text);
 

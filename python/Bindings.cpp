@@ -82,14 +82,14 @@ PYBIND11_MODULE(riduru, module)
                                "Decodes the instructions of data, one at a time or over the range from start "
                                "to end. Labels are those of the listing of the range.")
         .def(py::init([](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete,
-                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) {
                  return std::make_unique<PyDisassembler>(
-                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names));
+                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry));
              }),
              py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0,
              py::arg("endian") = "big", py::arg("complete") = false, py::arg("start") = 0,
              py::arg("end") = py::none(), py::arg("machine") = py::none(), py::arg("symbols") = py::none(),
-             py::arg("names") = py::none())
+             py::arg("names") = py::none(), py::arg("analyze") = false, py::arg("entry") = py::none())
         .def_property_readonly("start", [](const PyDisassembler& d) { return d.Get().StartOffset(); })
         .def_property_readonly("end", [](const PyDisassembler& d) { return d.Get().EndOffset(); })
         .def(
@@ -110,25 +110,28 @@ PYBIND11_MODULE(riduru, module)
     module.def(
         "disassemble",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-           py::handle end, py::handle machine, py::handle symbols, py::handle names) {
+           py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) {
             py::object owner = py::cast(std::make_unique<PyDisassembler>(
-                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names)));
+                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry)));
             return NewIterator(owner);
         },
         py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
         py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
+        py::arg("analyze") = false, py::arg("entry") = py::none(),
         "The instructions of data (bytes, bytearray or memoryview, read without a copy) from start to end, "
         "one Instruction each, as the listing lists them. base is the address of start. machine "
         "('jaguar' or 'playstation') names the machine's registers; symbols (a symbol file's path or a list "
-        "of them) and names (a dict of address to name, yielding to the files) name addresses.");
+        "of them) and names (a dict of address to name, yielding to the files) name addresses. analyze=True "
+        "(R3000) maps the program first, from the entry addresses (an int or a list of them), the names' "
+        "functions, or the start: labels are then the map's.");
 
     module.def(
         "listing",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
            py::handle end, py::handle format, py::handle mode, py::handle offsetFirst, py::handle numericRegisters,
-           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names) -> py::object {
-            const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names);
+           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) -> py::object {
+            const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry);
             const DecodeOptions& decode = request.options;
             ListingOptions listing;
             std::vector<std::pair<std::string_view, OutputFormat>> formats;
@@ -165,9 +168,11 @@ PYBIND11_MODULE(riduru, module)
         py::arg("mode") = "disassemble", py::arg("offset_first") = false, py::arg("numeric_registers") = false,
         py::arg("threads") = 0, py::arg("out") = py::none(), py::arg("machine") = py::none(),
         py::arg("symbols") = py::none(), py::arg("names") = py::none(),
+        py::arg("analyze") = false, py::arg("entry") = py::none(),
         "The listing of data, byte for byte what the command line writes: format 'text', 'jsonl' or 'asm'; "
         "mode 'disassemble', 'hunt' or 'regions' (Jaguar cores). Returned as a str, or written piece by "
-        "piece to out.write when out is given. machine, symbols and names are those of disassemble().");
+        "piece to out.write when out is given. machine, symbols, names, analyze and entry are those of "
+        "disassemble().");
 
     py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
         .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")

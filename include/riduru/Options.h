@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "riduru/Export.h"
 
@@ -95,6 +96,15 @@ struct DecodeOptions {
     // which must outlive what is decoded or listed with them.
     MachineNames machine = MachineNames::None;
     const Names* names = nullptr;
+    // The program map (R3000 only): what is code and what is data, the
+    // functions and the fields that hold addresses, found by following the
+    // code from its entry points. A listing then shows data as data, each
+    // function under a line of its name, and targets by the map's names; the
+    // Disassembler names labels as the listing does. Entry points: every
+    // entries address, the functions the names give, and without any, the
+    // start of the range.
+    bool analyze = false;
+    std::vector<std::uint32_t> entries;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -14,17 +14,7 @@ namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
 
-// What the map knows of each byte of the image.
-enum Mark : std::uint8_t {
-    kCode = 1,        // an instruction's byte
-    kLabel = 2,       // something names this address
-    kFunction = 4,    // a function starts here
-    kTable = 8,       // a jump table starts here
-    kTableEntry = 16, // the first byte of a jump table's entry
-    kBlock = 32,      // a basic block starts here
-    kString = 64,     // a string's first byte
-    kStringBody = 128,
-};
+using namespace map_marks;
 
 // What a general register is known to hold where an instruction runs.
 enum class Holds : std::uint8_t {
@@ -926,79 +916,6 @@ private:
     bool restart = false;
     bool recording = false;
 };
-
-ItemKind ProgramMap::KindAt(std::uint32_t address) const
-{
-    if (IsCode(address)) {
-        return ItemKind::Code;
-    }
-    auto after = std::upper_bound(dataItems.begin(), dataItems.end(), address,
-                                  [](std::uint32_t a, const DataItem& item) { return a < item.address; });
-    if (after != dataItems.begin()) {
-        --after;
-        if (address - after->address < after->size) {
-            return after->kind;
-        }
-    }
-    return ItemKind::Data;
-}
-
-bool ProgramMap::IsCode(std::uint32_t address) const
-{
-    return InImage(address) && (marks[address - first] & kCode) != 0;
-}
-
-const DataItem* ProgramMap::DataItemAt(std::uint32_t address) const
-{
-    const auto found = std::lower_bound(dataItems.begin(), dataItems.end(), address,
-                                        [](const DataItem& item, std::uint32_t a) { return item.address < a; });
-    return found != dataItems.end() && found->address == address ? &*found : nullptr;
-}
-
-const Function* ProgramMap::FunctionStartingAt(std::uint32_t address) const
-{
-    const auto found = std::lower_bound(functions.begin(), functions.end(), address,
-                                        [](const Function& f, std::uint32_t a) { return f.start < a; });
-    return found != functions.end() && found->start == address ? &*found : nullptr;
-}
-
-const Function* ProgramMap::FunctionContaining(std::uint32_t address) const
-{
-    auto after = std::upper_bound(functions.begin(), functions.end(), address,
-                                  [](std::uint32_t a, const Function& f) { return a < f.start; });
-    if (after == functions.begin()) {
-        return nullptr;
-    }
-    --after;
-    return address < after->end ? &*after : nullptr;
-}
-
-const Reference* ProgramMap::ReferenceAt(std::uint32_t place) const
-{
-    const auto found = std::lower_bound(references.begin(), references.end(), place,
-                                        [](const Reference& r, std::uint32_t p) { return r.place < p; });
-    return found != references.end() && found->place == place ? &*found : nullptr;
-}
-
-bool ProgramMap::HasLabel(std::uint32_t address) const
-{
-    return InImage(address) && (marks[address - first] & kLabel) != 0;
-}
-
-std::string_view ProgramMap::NameOf(std::uint32_t address, MapNameBuffer& buffer) const
-{
-    if (!HasLabel(address)) {
-        return {};
-    }
-    const std::uint8_t mark = marks[address - first];
-    const char* prefix = (mark & kFunction) != 0 ? "func_"
-                         : (mark & kTable) != 0  ? "jtbl_"
-                         : (mark & kCode) != 0   ? ".L"
-                                                 : "D_";
-    const int length =
-        std::snprintf(buffer.data(), buffer.size(), "%s%08X", prefix, static_cast<unsigned>(address));
-    return {buffer.data(), static_cast<std::size_t>(length)};
-}
 
 ProgramMap AnalyzeProgram(const AnalysisInput& input)
 {

@@ -24,8 +24,9 @@ namespace VEDURIZEDUDIVOZIVO {
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
-          decoder(EntryOf(options.core).create(config)), assembler(CreateSyntax(ListingFormat::Assembler, config)),
-          survey(config, *decoder, LabelStyle{}, true), assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
+          map(MapProgram(config, options)), decoder(EntryOf(options.core).create(config)),
+          assembler(CreateSyntax(ListingFormat::Assembler, config)), survey(config, *decoder, LabelStyle{}, true),
+          assemblerNames(survey.Labels(), assembler->Labels(), config.symbols, config.map),
           classicLines(config, *decoder, survey, survey.Names()), assemblerLines(config, *decoder, survey, assemblerNames)
     {
     }
@@ -128,6 +129,7 @@ struct Disassembler::State {
     DecodeOptions options;
     std::unique_ptr<SymbolTable> writable;  // the names that can be written, where some cannot
     RunConfig config;
+    std::unique_ptr<ProgramMap> map;  // where the options ask for the program map
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;
     std::once_flag surveyed;

@@ -10,6 +10,7 @@
 #include "cores/CoreTable.h"
 #include "listing/LineBuilder.h"
 #include "listing/Listing.h"
+#include "listing/MapLines.h"
 #include "listing/Survey.h"
 #include "names/NameRules.h"
 #include "syntax/Syntaxes.h"
@@ -102,7 +103,25 @@ private:
         const bool commented = syntax.WritesComments() || request.observer;
         // One line for the piece, every field of it set again for each line.
         ListingLine line;
+        const ProgramMap* map = config.map;
         for (std::int64_t offset = from; offset < to;) {
+            if (map != nullptr) {
+                // Data by the map is listed as data, not as instructions.
+                const MapLine data = MapLineAt(*map, config.range.AddressOf(offset));
+                if (data.kind != ItemKind::Code) {
+                    builder.FillData(offset, data, room, line);
+                    if (line.size == 0) {
+                        break;
+                    }
+                    syntax.DataOperands(line, line.mnemonic, operands);
+                    comment.Clear();
+                    line.operands = operands.View();
+                    line.comment = comment.View();
+                    listing.AddLine(line);
+                    offset += line.size;
+                    continue;
+                }
+            }
             const Instruction instruction = decoder->Decode(offset);
             builder.Fill<symbolNamed, machineNamed>(instruction, room, line);
             syntax.Operands(*decoder, instruction, line.targetName, operands);

@@ -143,6 +143,10 @@ void MakeListing(std::span<const std::uint8_t> bytes, const DecodeOptions& decod
     const bool readsBytes = listing.mode == ListingMode::Disassemble || EntryOf(decode.core).huntReadsImage;
     RunConfig config = RunConfigOf(bytes, decode, readsBytes);
     config.offsetInComment = !listing.offsetFirst;
+    if (decode.analyze && listing.mode != ListingMode::Disassemble) {
+        throw Error(ErrorKind::InvalidArgument, "the program map goes with a disassembly, not with a hunt");
+    }
+    const auto map = MapProgram(config, decode);
     SinkAdapter adapter(sink);
     try {
         WriteListing(config, request, adapter);

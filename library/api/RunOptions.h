@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "cores/CoreTable.h"
 #include "isa/RunConfig.h"
+#include "map/ProgramMap.h"
 #include "riduru/Options.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -18,5 +20,10 @@ const CoreEntry& EntryOf(Core core);
 // Error. A run that reads no byte of the range (the R3000's hunt) need not
 // be given its bytes.
 RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options, bool needsBytes = true);
+
+// The program map of the run's range where options.analyze asks for one,
+// set on config (which it must outlive); null otherwise. Throws Error for a
+// core that has no map.
+std::unique_ptr<ProgramMap> MapProgram(RunConfig& config, const DecodeOptions& options);
 
 }  // namespace VEDURIZEDUDIVOZIVO

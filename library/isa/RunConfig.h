@@ -9,6 +9,7 @@
 namespace VEDURIZEDUDIVOZIVO {
 
 class SymbolTable;
+class ProgramMap;
 
 // The machine whose names a listing uses: its hardware registers, and on the
 // PlayStation the GTE and its I/O ports.
@@ -28,6 +29,10 @@ struct RunConfig {
     bool complete = false;        // R3000: every MIPS I instruction, not the classic fallbacks
     Machine machine = Machine::None;
     const SymbolTable* symbols = nullptr;  // names for addresses, from symbol files and executables
+    // What the range's bytes are (code or data), its functions and the fields
+    // that hold addresses, where the run analyses the program; null otherwise,
+    // and then every line is an instruction.
+    const ProgramMap* map = nullptr;
 
     // The run for a whole image held in memory (tests, fuzzers, other programs).
     static RunConfig ForImage(std::span<const std::uint8_t> bytes, std::int32_t coreId, std::int64_t startOffset = 0,

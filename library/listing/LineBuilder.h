@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "MapLines.h"
 #include "Survey.h"
 #include "isa/Decoder.h"
 #include "isa/RunConfig.h"
@@ -28,6 +29,8 @@ public:
     struct Room {
         NameBuffer own;
         NameBuffer target;
+        NameBuffer function;
+        NameBuffer reference;
         MachineName machineName;
     };
 
@@ -68,9 +71,52 @@ public:
         line.targetIsLine = instruction.hasTarget && survey.IsLineStart(instruction.target);
         line.instruction = &instruction;
         line.decoder = &decoder;
+        if (config.map != nullptr) {
+            FillFromMap(instruction.address, room, line);
+        }
+    }
+
+    // A data line of the program map: line.offset, its item and size. Its
+    // texts are the syntax's (Syntax::DataOperands).
+    void FillData(std::int64_t offset, const MapLine& data, Room& room, ListingLine& line) const
+    {
+        const std::uint32_t address = config.range.AddressOf(offset);
+        line.offset = static_cast<std::int32_t>(offset);
+        line.size = static_cast<std::uint32_t>(config.image.BytesAt(offset, data.size).size());
+        line.label = names.NameOf(address, room.own);
+        line.mnemonic = {};
+        line.targetName = {};
+        line.hasTarget = false;
+        line.target = 0;
+        line.targetIsLine = false;
+        line.targetIsSymbol = false;
+        line.machineName = nullptr;
+        line.valueName = {};
+        line.instruction = nullptr;
+        line.decoder = &decoder;
+        FillFromMap(address, room, line);
+        line.kind = data.kind;
+        line.data = data.data;
     }
 
 private:
+    // What the map says of the line at address: its function and the field
+    // that holds an address.
+    void FillFromMap(std::uint32_t address, Room& room, ListingLine& line) const
+    {
+        const ProgramMap& map = *config.map;
+        line.map = &map;
+        line.kind = ItemKind::Code;
+        line.data = nullptr;
+        line.function = map.IsCode(address) ? map.FunctionContaining(address) : nullptr;
+        line.functionName = line.function != nullptr ? names.NameOf(line.function->start, room.function)
+                                                     : std::string_view();
+        line.functionStart = line.function != nullptr && line.function->start == address;
+        line.reference = map.ReferenceAt(address);
+        line.referenceName = line.reference != nullptr ? names.NameOf(line.reference->target, room.reference)
+                                                       : std::string_view();
+    }
+
     const RunConfig& config;
     const Decoder& decoder;
     const Survey& survey;

@@ -4,15 +4,29 @@
 #include <array>
 
 #include "Listing.h"
+#include "MapLines.h"
 #include "base/Parallel.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
 Survey::Survey(const RunConfig& config, const Decoder& decoder, LabelStyle style, bool lineStarts,
                const Syntax* measure)
-    : config(config), decoder(decoder), measure(measure), step(decoder.Step()), wantsLineStarts(lineStarts),
-      names(labels, style, config.symbols)
+    // With the program map a data line may start at any byte: lines are
+    // then kept by the byte.
+    : config(config), decoder(decoder), measure(measure), step(config.map != nullptr ? 1 : decoder.Step()),
+      wantsLineStarts(lineStarts || config.map != nullptr), names(labels, style, config.symbols, config.map)
 {
+}
+
+std::uint32_t Survey::LineSize(std::int64_t offset) const
+{
+    if (config.map != nullptr) {
+        const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset));
+        if (line.kind != ItemKind::Code) {
+            return static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
+        }
+    }
+    return decoder.SizeAt(offset);
 }
 
 std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
@@ -36,7 +50,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
         if (wantsLineStarts) {
             lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
         }
-        const std::uint32_t size = decoder.SizeAt(offset);
+        const std::uint32_t size = LineSize(offset);
         if (size == 0) {
             break;
         }
@@ -60,8 +74,21 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
         const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
         std::size_t widest = longest[piece];
         for (std::int64_t offset = pieces[piece]; offset < end;) {
+            if (config.map != nullptr) {
+                const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset));
+                if (line.kind != ItemKind::Code) {
+                    widest = LongestData(offset, line, widest);
+                    const std::uint32_t size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
+                    if (size == 0) {
+                        break;
+                    }
+                    offset += size;
+                    continue;
+                }
+            }
             const Instruction instruction = decoder.Decode(offset);
-            if (instruction.hasTarget &&
+            // A target the map names takes no number.
+            if (instruction.hasTarget && (config.map == nullptr || !config.map->HasLabel(instruction.target)) &&
                 (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
                  !names.SymbolAt(instruction.target).empty())) {
                 labels.NoteTarget(instruction.target);
@@ -179,6 +206,28 @@ void Survey::FindNamesOffLines(bool countOutside, const std::function<void(const
     if (outside != 0 && countOutside) {
         warn({RunWarning::Kind::NamesOutsideRange, 0, outside, {}, {}});
     }
+}
+
+std::size_t Survey::LongestData(std::int64_t offset, const MapLine& data, std::size_t longest) const
+{
+    if (measure == nullptr) {
+        return longest;
+    }
+    ListingLine line;
+    line.offset = static_cast<std::int32_t>(offset);
+    line.size = data.size;
+    line.kind = data.kind;
+    line.data = data.data;
+    NameBuffer buffer;
+    const Reference* reference = config.map->ReferenceAt(config.range.AddressOf(offset));
+    if (reference != nullptr) {
+        line.reference = reference;
+        line.referenceName = names.NameOf(reference->target, buffer);
+    }
+    std::string_view mnemonic;
+    LineText operands;
+    measure->DataOperands(line, mnemonic, operands);
+    return std::max(longest, operands.Length());
 }
 
 std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MapLines.h"
 #include "base/BitSet.h"
 #include "isa/Decoder.h"
 #include "isa/RunConfig.h"
@@ -78,7 +79,14 @@ public:
     // (each told, up to a limit), or outside it (counted where asked).
     void FindNamesOffLines(bool countOutside, const std::function<void(const RunWarning&)>& warn) const;
 
+    // The bytes of the line at offset: an instruction's, or with the program
+    // map a data line's.
+    std::uint32_t LineSize(std::int64_t offset) const;
+
 private:
+    // The longer of longest and the operands of the data line at offset.
+    std::size_t LongestData(std::int64_t offset, const MapLine& line, std::size_t longest) const;
+
     // The longer of longest and the operands of the instruction, whose
     // target is named by label, a name of nameLength characters.
     std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "LabelTable.h"
+#include "map/ProgramMap.h"
 #include "names/SymbolTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -25,12 +26,14 @@ struct LabelStyle {
 
 // The one place a run's texts get the name of an address: the label column,
 // a branch's operands and comment, JSON and assembler source all ask here. A
-// name from a symbol file comes first; a label the run made up otherwise. A
-// name may be of any length.
+// name from a symbol file comes first; then, in a run with the program map,
+// the map's (func_, jtbl_, .L, D_); a label the run made up otherwise. A name
+// may be of any length.
 class LabelNames {
 public:
-    LabelNames(const LabelTable& table, LabelStyle style, const SymbolTable* symbols = nullptr)
-        : table(table), style(style), symbols(symbols)
+    LabelNames(const LabelTable& table, LabelStyle style, const SymbolTable* symbols = nullptr,
+               const ProgramMap* map = nullptr)
+        : table(table), style(style), symbols(symbols), map(map)
     {
     }
 
@@ -40,6 +43,11 @@ public:
     {
         if (const std::string_view name = SymbolAt(address); !name.empty()) {
             return name;
+        }
+        if (map != nullptr) {
+            if (const std::string_view name = map->NameOf(address, buffer); !name.empty()) {
+                return name;
+            }
         }
         const std::int32_t number = table.Lookup(address);
         if (number < 0) {
@@ -109,6 +117,7 @@ public:
     }
 
     const LabelTable& Table() const { return table; }
+    const ProgramMap* Map() const { return map; }
 
 private:
     std::string_view Make(std::int32_t number, std::uint32_t address, NameBuffer& buffer) const
@@ -131,6 +140,7 @@ private:
     const LabelTable& table;
     LabelStyle style;
     const SymbolTable* symbols;
+    const ProgramMap* map;
     BitSet namedLines;  // by line place, once marked
 };
 

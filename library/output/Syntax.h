@@ -13,6 +13,7 @@
 #include "isa/Finding.h"
 #include "isa/Instruction.h"
 #include "isa/RunConfig.h"
+#include "map/ProgramMap.h"
 #include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -34,8 +35,38 @@ struct ListingLine {
     const MachineName* machineName = nullptr;  // the machine's name for a value the instruction holds
     std::string_view valueName;            // the name of the value it holds or completes, for the comment
     const FoundRegion* region = nullptr;     // the line stands for a region, not for bytes
-    const Instruction* instruction = nullptr;  // null for a hunt's line
+    const Instruction* instruction = nullptr;  // null for a hunt's line and a data line
     const Decoder* decoder = nullptr;          // the decoder of instruction
+
+    // What the program map says of the line, in a run that analyses the
+    // program (RunConfig::map); without a map, kind is Code and the rest null.
+    //   kind: what the line's bytes are. Code: an instruction (instruction
+    //     set). Data, String, JumpTable: a data line (data set, instruction
+    //     null), whose bytes are those at offset, size of them.
+    //   data: the map's item the data line shows. A Data item is one value of
+    //     its width; a JumpTable item one entry, a code address; a String item
+    //     runs to its NUL and the zeros after it up to the next word, and a
+    //     long one is shown in several lines, each of size bytes from offset
+    //     (data->address is the string's first byte, on the first line only).
+    //   function: the function holding a line of code (its start, end and
+    //     whether a symbol names it); null for data and code outside any.
+    //     functionName is its name, symbol first, set on every line of it.
+    //   functionStart: the line is the first of its function.
+    //   reference: the field of the line that holds an address or half of
+    //     one: place (the line's address, or inside it), target (the whole
+    //     address meant), part (Whole, High for %hi, Low for %lo) and
+    //     pairedWith (the other half's place, 0 if none). referenceName is the
+    //     name of its target (symbol first, then the map's func_/jtbl_/.L/D_),
+    //     empty where the target has none.
+    //   map: the run's map, for anything else a syntax asks of it.
+    ItemKind kind = ItemKind::Code;
+    const DataItem* data = nullptr;
+    const Function* function = nullptr;
+    std::string_view functionName;
+    bool functionStart = false;
+    const Reference* reference = nullptr;
+    std::string_view referenceName;
+    const ProgramMap* map = nullptr;
 };
 
 // How lines are written: the classic listing for eyes, one JSON object a
@@ -61,7 +92,8 @@ struct Equate {
 class Syntax {
 public:
     explicit Syntax(const RunConfig& config)
-        : image(config.image), range(config.range), machine(config.machine), offsetInComment(config.offsetInComment)
+        : image(config.image), range(config.range), machine(config.machine), offsetInComment(config.offsetInComment),
+          littleEndian(config.littleEndian)
     {
     }
     virtual ~Syntax() = default;
@@ -88,6 +120,12 @@ public:
     // The operands text of an instruction; targetName names its target.
     virtual void Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                           LineText& out) const;
+
+    // The mnemonic and operands text of a data line (line.data set; its
+    // offset, size and referenceName filled): the classic listing's own DC.B,
+    // DC.W and DC.L, a string as its text in quotes, escaped, a word that
+    // holds an address by the name of its target.
+    virtual void DataOperands(const ListingLine& line, std::string_view& mnemonic, LineText& out) const;
 
     // The names the instructions use that no line of the listing defines,
     // set before Begin, in address order.
@@ -121,6 +159,7 @@ protected:
     Machine machine = Machine::None;
     std::vector<Equate> equates;
     bool offsetInComment;
+    bool littleEndian;
     std::uint32_t operandsWidth = 0;
 };
 

@@ -18,6 +18,8 @@ using detail::Cut;
 using detail::PutCut;
 using detail::PutPacked;
 
+constexpr char kHex[] = "0123456789abcdef";
+
 // A literal of up to 8 bytes in one move.
 template <std::size_t size>
 char* Literal(char* p, const char (&text)[size])
@@ -194,6 +196,61 @@ void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, st
                       LineText& out) const
 {
     ClassicOperands(decoder, instruction, targetName, out);
+}
+
+void Syntax::DataOperands(const ListingLine& line, std::string_view& mnemonic, LineText& out) const
+{
+    out.Clear();
+    const auto bytes = image.BytesAt(line.offset, line.size);
+    if (line.data == nullptr || bytes.empty()) {
+        mnemonic = "DC.B";
+        return;
+    }
+    if (line.kind == ItemKind::String) {
+        // The text in quotes, then its NUL and the zeros after it as numbers.
+        mnemonic = "DC.B";
+        std::size_t text = 0;
+        while (text < bytes.size() && bytes[text] != 0) {
+            ++text;
+        }
+        if (text != 0) {
+            out.Append('"');
+            for (std::size_t i = 0; i < text; ++i) {
+                const std::uint8_t byte = bytes[i];
+                if (byte == '"' || byte == '\\') {
+                    out.Append('\\');
+                    out.Append(static_cast<char>(byte));
+                } else if (byte == '\n') {
+                    out.Append("\\n");
+                } else if (byte == '\t') {
+                    out.Append("\\t");
+                } else if (byte < 0x20 || byte >= 0x7F) {
+                    char escaped[5] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF], 0};
+                    out.Append(std::string_view(escaped, 4));
+                } else {
+                    out.Append(static_cast<char>(byte));
+                }
+            }
+            out.Append('"');
+        }
+        for (std::size_t i = text; i < bytes.size(); ++i) {
+            out.Append(i == 0 ? "0" : ",0");
+        }
+        return;
+    }
+    if (!line.referenceName.empty()) {
+        mnemonic = "DC.L";
+        out.Append(line.referenceName);
+        return;
+    }
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::size_t shift = littleEndian ? i : bytes.size() - 1 - i;
+        value |= std::uint32_t{bytes[i]} << (8 * shift);
+    }
+    mnemonic = bytes.size() == 4 ? "DC.L" : bytes.size() == 2 ? "DC.W" : "DC.B";
+    char* p = Dollar(out.Data(), value, static_cast<unsigned>(2 * bytes.size()));
+    out.End(p);
 }
 
 std::unique_ptr<Syntax> CreateClassicText(const RunConfig& config, const SyntaxOptions&)

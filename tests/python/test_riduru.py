@@ -385,3 +385,32 @@ def test_names_of_any_accepted_length(name, core, base, named, length):
     for line in riduru.listing(data, core=core, base=base, names=names, format="jsonl").splitlines():
         json.loads(line)
     assert label + ":\t" in riduru.listing(data, core=core, base=base, names=names)
+
+
+# A function that builds the address of "Hi!" in a JAL's delay slot, a second
+# function, a word of padding, the string and a pointer to the second function.
+MAPPED = b"".join(w.to_bytes(4, "big") for w in (
+    0x3C048001, 0x0C004005, 0x24840020, 0x03E00008, 0, 0x03E00008, 0, 0, 0x48692100, 0x80010014))
+
+
+def test_analyze_maps_the_program_as_the_command_line_does(tmp_path):
+    text = riduru.listing(MAPPED, base=0x80010000, analyze=True)
+    assert text.startswith("func_80010000:\tLUI")
+    assert 'D_80010020:\tDC.B\t\t"Hi!",0' in text
+    assert "DC.L\t\tfunc_80010014" in text
+    assert riduru.listing(MAPPED, base=0x80010000) != text
+    if BINARY:
+        path = tmp_path / "program.bin"
+        path.write_bytes(MAPPED)
+        run = subprocess.run([BINARY, "s", str(path), "c", "R3000", "b", "0x80010000", "--analyze"],
+                             capture_output=True, check=True)
+        assert run.stdout.decode() == text
+    # An entry given is a function; the Disassembler names labels as the listing does.
+    entry = riduru.listing(MAPPED, base=0x80010000, analyze=True, entry=[0x80010000, 0x8001001C])
+    assert "func_8001001C:\tNOP" in entry
+    labels = [i.label for i in riduru.Disassembler(MAPPED, base=0x80010000, analyze=True) if i.label]
+    assert labels[:2] == ["func_80010000", "func_80010014"]
+    with pytest.raises(riduru.Error):
+        riduru.listing(MAPPED, core="JRISCG", analyze=True)
+    with pytest.raises(TypeError):
+        riduru.listing(MAPPED, analyze=True, entry=["x"])

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "map/ProgramMap.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// A line of a listing made with the program map: an instruction of code, or
+// a data line showing (a share of) one of the map's data items.
+struct MapLine {
+    ItemKind kind = ItemKind::Data;
+    const DataItem* data = nullptr;  // null for code, and for bytes the map has no item for
+    std::uint32_t size = 0;          // 0 for code: the instruction's own size
+};
+
+// A string is shown in lines of at most this many bytes, so that its text,
+// escaped, stays within a line's operands.
+inline constexpr std::uint32_t kStringLineBytes = 32;
+
+// The line that starts at address, which the walk reaches line by line from
+// the start of the map.
+inline MapLine MapLineAt(const ProgramMap& map, std::uint32_t address)
+{
+    if (map.IsCode(address)) {
+        return {ItemKind::Code, nullptr, 0};
+    }
+    const DataItem* item = map.DataItemContaining(address);
+    if (item == nullptr) {
+        return {ItemKind::Data, nullptr, 1};
+    }
+    const std::uint32_t rest = item->size - (address - item->address);
+    return {item->kind, item, item->kind == ItemKind::String ? std::min(rest, kStringLineBytes) : rest};
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -111,8 +111,18 @@ public:
 
     void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& buffer) const override
     {
-        char* const text = buffer.Room(kRoom + line.label.size());
+        char* const text = buffer.Room(kRoom + line.label.size() + line.functionName.size());
         char* p = text;
+        if (line.functionStart && labelColumn) {
+            // With the program map: a line of its own names each function
+            // and its extent before its first instruction.
+            p = Put(Put(p, "; function "), line.functionName);
+            p = Put(p, ", ");
+            p = PutHex8(p, line.function->start);
+            p = Put(p, " to ");
+            p = PutHex8(p, line.function->end);
+            *p++ = '\n';
+        }
         if (!offsetInComment) {
             p = OffsetField(line.offset, p);
         }

@@ -167,6 +167,73 @@ char* PutOperands(char* out, const OperandList& operands)
     return out;
 }
 
+constexpr std::string_view KindName(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Code: return "code";
+    case ItemKind::String: return "string";
+    case ItemKind::JumpTable: return "jump table";
+    case ItemKind::Data: break;
+    }
+    return "data";
+}
+
+constexpr std::string_view PartName(RefPart part)
+{
+    switch (part) {
+    case RefPart::High: return "hi";
+    case RefPart::Low: return "lo";
+    case RefPart::Whole: break;
+    }
+    return "whole";
+}
+
+// What the program map says of a line: "kind", "function" (of code) and in
+// "symbols" each field that holds an address: its "target", the "symbol"
+// that names it, its "part" ("hi", "lo", "whole"), the index into "ops" of
+// the operand that holds it, and its "place" where that is not the line's
+// address.
+char* PutMapFields(char* out, const ListingLine& line, std::uint32_t address)
+{
+    out = Put(out, ",\"kind\":\"");
+    out = Put(out, KindName(line.kind));
+    *out++ = '"';
+    if (line.function != nullptr) {
+        out = PutJsonString(Put(out, ",\"function\":"), line.functionName);
+    }
+    const Reference* reference = line.reference;
+    if (reference == nullptr) {
+        return out;
+    }
+    out = PutDecimal(Put(out, ",\"symbols\":[{\"target\":"), reference->target);
+    out = Put(out, ",\"symbol\":");
+    out = line.referenceName.empty() ? Put(out, "null") : PutJsonString(out, line.referenceName);
+    out = Put(Put(out, ",\"part\":\""), PartName(reference->part));
+    *out++ = '"';
+    if (line.instruction != nullptr) {
+        // The operand that holds the field: a jump's target, else a memory
+        // operand's displacement or an immediate, the last of them.
+        const OperandList operands = line.decoder->Operands(*line.instruction);
+        int held = -1;
+        int index = 0;
+        for (const Operand& operand : operands) {
+            const bool heldTarget = held >= 0 && operands[static_cast<std::size_t>(held)].kind == OperandKind::Target;
+            if (operand.kind == OperandKind::Target ||
+                (!heldTarget && (operand.kind == OperandKind::Memory || operand.kind == OperandKind::Immediate))) {
+                held = index;
+            }
+            ++index;
+        }
+        if (held >= 0) {
+            out = PutDecimal(Put(out, ",\"operand\":"), static_cast<std::uint32_t>(held));
+        }
+    }
+    if (reference->place != address) {
+        out = PutDecimal(Put(out, ",\"place\":"), reference->place);
+    }
+    return Put(out, "}]");
+}
+
 class JsonLines : public Syntax {
 public:
     using Syntax::Syntax;
@@ -174,7 +241,8 @@ public:
     void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& buffer) const override
     {
         // Every byte of a text may take six in JSON.
-        char* const text = buffer.Room(kRoom + 6 * (line.label.size() + line.targetName.size()));
+        char* const text = buffer.Room(kRoom + 6 * (line.label.size() + line.targetName.size() +
+                                                     line.functionName.size() + line.referenceName.size()));
         char* p = text;
         if (line.region != nullptr) {
             p = Put(p, "{\"start\":");
@@ -224,6 +292,9 @@ public:
         }
         if (line.instruction != nullptr) {
             p = PutOperands(p, line.decoder->Operands(*line.instruction));
+        }
+        if (line.map != nullptr) {
+            p = PutMapFields(p, line, range.AddressOf(line.offset));
         }
         p = Put(p, "}\n");
         buffer.Advance(static_cast<std::size_t>(p - text));

@@ -9,6 +9,7 @@ RIDURU_ANALYSIS_BUILD is the folder the programs are built and kept in.
 """
 import concurrent.futures
 import dataclasses
+import json
 import os
 import shutil
 import subprocess
@@ -232,3 +233,33 @@ def test_scorer_reads_the_classic_listing(programs):
     assert (score["functions"]["found"], score["functions"]["recall"]) == (0, 0)
     assert score["bytes"]["data_as_code"] == t.byte_kinds().count("data") > 0
     assert score["bytes"]["code_as_data"] == 0
+
+
+def test_the_analyzed_listing_is_strict_json_and_reaches_the_figures(programs):
+    """riduru --analyze --format=jsonl: every line one JSON object with no
+    key twice and nothing but JSON's own numbers, and the map it carries
+    scores as the figures ask."""
+    if not RIDURU:
+        pytest.skip("RIDURU_BINARY is not set")
+    program = programs["switches-O2-little"]
+    t = harness.truth(program)
+    listing = subprocess.run([RIDURU, "s", program.image, "c", "R3000", "b", hex(program.base), "--endian=little",
+                              "--analyze", f"--entry={hex(t.entry)}", "--format=jsonl"],
+                             capture_output=True, text=True, check=True).stdout
+
+    def unique(pairs):
+        keys = [key for key, _ in pairs]
+        assert len(keys) == len(set(keys)), keys
+        return dict(pairs)
+
+    def refuse(text):
+        raise ValueError(f"not JSON: {text}")
+
+    lines = [json.loads(line, object_pairs_hook=unique, parse_constant=refuse) for line in listing.splitlines()]
+    assert {line["kind"] for line in lines} >= {"code", "data", "jump table"}
+    assert all(("function" in line) == (line["kind"] == "code") for line in lines)
+    for line in lines:
+        for symbol in line.get("symbols", []):
+            assert set(symbol) <= {"target", "symbol", "part", "operand", "place"}
+            assert symbol["part"] in ("hi", "lo", "whole") and isinstance(symbol["target"], int)
+    assert harness.shortfalls(harness.score(t, harness.read_lines(listing))) == []

@@ -1,5 +1,6 @@
-"""The program map of the harness's programs scored against the linker's
-relocations and symbols: the figures it must reach, per relocation type."""
+"""The program map of the harness's programs, as riduru lists it with
+--analyze --format=jsonl, scored against the linker's relocations and
+symbols: the figures it must reach, per relocation type."""
 import json
 import os
 import subprocess
@@ -9,19 +10,20 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
-DUMP = os.environ.get("RIDURU_MAP_DUMP")
+RIDURU = os.environ.get("RIDURU_BINARY")
 BUILD = Path(os.environ.get("RIDURU_ANALYSIS_BUILD", Path(__file__).resolve().parent / "build"))
 
 
 def programs():
-    if harness.missing_tools() or not DUMP:
+    if harness.missing_tools() or not RIDURU:
         return []
     return harness.build_all(BUILD)
 
 
 def map_lines(program):
     truth = harness.truth(program)
-    out = subprocess.run([DUMP, str(program.image), hex(program.base), program.order, hex(truth.entry)],
+    out = subprocess.run([RIDURU, "s", str(program.image), "c", "R3000", "b", hex(program.base),
+                          f"--endian={program.order}", "--analyze", f"--entry={hex(truth.entry)}", "--format=jsonl"],
                          check=True, capture_output=True).stdout.decode()
     return truth, harness.read_lines(out)
 
@@ -31,9 +33,9 @@ def scores():
 
 
 def test_the_map_reaches_its_figures():
-    if not DUMP or (harness.missing_tools() and not os.environ.get("CI")):
+    if not RIDURU or (harness.missing_tools() and not os.environ.get("CI")):
         import pytest
-        pytest.skip("the MIPS cross compilers, qemu or the map's dump are missing")
+        pytest.skip("the MIPS cross compilers, qemu or riduru are missing")
     results = scores()
     assert results
     failures = {}
@@ -48,8 +50,8 @@ if __name__ == "__main__":
     # --check: the figures as a test of its own, for a run without pytest;
     # 77 when the tools are missing (a skip), 1 when a figure is not reached.
     if "--check" in sys.argv:
-        if not DUMP or harness.missing_tools():
-            print("skipped: the MIPS cross compilers, qemu or the map's dump are missing")
+        if not RIDURU or harness.missing_tools():
+            print("skipped: the MIPS cross compilers, qemu or riduru are missing")
             sys.exit(1 if os.environ.get("CI") else 77)
         short = {p: s for p, s in ((p, harness.shortfalls(r)) for p, r in scores().items()) if s}
         print(json.dumps(short, indent=1) if short else "all figures reached")

@@ -50,16 +50,52 @@ TEST_F(Analyze, TheTextListingShowsFunctionsDataAndTheMapsNames)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
+              "; function func_80010000, 80010000 to 80010014\n"
               "func_80010000:\tLUI\t\t\tR4, $8001\t\t\t; 80010000 (00000000)\t Load Upper R4 = $8001\n"
               "\t\t\tJAL\t\t\tfunc_80010014\t\t; 80010004 (00000004)\t Jump and Link to func_80010014 (80010014)\n"
               "\t\t\tADDIU\t\tR4, R4, $0020\t\t; 80010008 (00000008)\t R4 = R4 + $0020\n"
               "\t\t\tJR\t\t\tR31\t\t\t\t; 8001000c (0000000c)\t Jump to addr in R31 \n"
               "\t\t\tNOP\t\t\t\t\t\t\t; 80010010 (00000010)\t \n"
+              "; function func_80010014, 80010014 to 8001001c\n"
               "func_80010014:\tJR\t\t\tR31\t\t\t\t; 80010014 (00000014)\t Jump to addr in R31 \n"
               "\t\t\tNOP\t\t\t\t\t\t\t; 80010018 (00000018)\t \n"
               "\t\t\tDC.L\t\t$00000000\t\t\t; 8001001c (0000001c)\t \n"
               "D_80010020:\tDC.B\t\t\"Hi!\",0\t\t\t; 80010020 (00000020)\t \n"
               "\t\t\tDC.L\t\tfunc_80010014\t\t; 80010024 (00000024)\t \n");
+}
+
+TEST_F(Analyze, JsonLinesSayWhatEachLineIsAndWhereItsAddressesPoint)
+{
+    const Outcome run = Run({"--analyze", "--format=jsonl"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < run.out.size();) {
+        const std::size_t end = run.out.find('\n', at);
+        lines.push_back(run.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 10u) << run.out;
+    // Each line's map fields close it, after the classic ones.
+    const std::vector<std::string> tails = {
+        R"("kind":"code","function":"func_80010000","symbols":[{"target":2147549216,"symbol":"D_80010020","part":"hi","operand":1}]})",
+        R"("kind":"code","function":"func_80010000","symbols":[{"target":2147549204,"symbol":"func_80010014","part":"whole","operand":0}]})",
+        R"("kind":"code","function":"func_80010000","symbols":[{"target":2147549216,"symbol":"D_80010020","part":"lo","operand":2}]})",
+        R"("kind":"code","function":"func_80010000"})",
+        R"("kind":"code","function":"func_80010000"})",
+        R"("kind":"code","function":"func_80010014"})",
+        R"("kind":"code","function":"func_80010014"})",
+        R"("mnemonic":"DC.L","operands":"$00000000","comment":"","kind":"data"})",
+        R"("label":"D_80010020","mnemonic":"DC.B","operands":"\"Hi!\",0","comment":"","kind":"string"})",
+        R"("mnemonic":"DC.L","operands":"func_80010014","comment":"","kind":"data","symbols":[{"target":2147549204,"symbol":"func_80010014","part":"whole"}]})",
+    };
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+        ASSERT_GE(lines[i].size(), tails[i].size());
+        EXPECT_EQ(lines[i].substr(lines[i].size() - tails[i].size()), tails[i]) << lines[i];
+    }
+    // Without the map no line has them.
+    const Outcome classic = Run({"--format=jsonl"});
+    EXPECT_EQ(classic.out.find("\"kind\":\"code\""), std::string::npos);
+    EXPECT_EQ(classic.out.find("\"symbols\""), std::string::npos);
 }
 
 TEST_F(Analyze, WithoutItTheListingIsTheClassicOne)

@@ -395,7 +395,7 @@ MAPPED = b"".join(w.to_bytes(4, "big") for w in (
 
 def test_analyze_maps_the_program_as_the_command_line_does(tmp_path):
     text = riduru.listing(MAPPED, base=0x80010000, analyze=True)
-    assert text.startswith("func_80010000:\tLUI")
+    assert text.startswith("; function func_80010000, 80010000 to 80010014\nfunc_80010000:\tLUI")
     assert 'D_80010020:\tDC.B\t\t"Hi!",0' in text
     assert "DC.L\t\tfunc_80010014" in text
     assert riduru.listing(MAPPED, base=0x80010000) != text

@@ -87,7 +87,7 @@ PYBIND11_MODULE(riduru, module)
                      data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names));
              }),
              py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0,
-             py::arg("endian") = "big", py::arg("complete") = false, py::arg("start") = 0,
+             py::arg("endian") = py::none(), py::arg("complete") = false, py::arg("start") = 0,
              py::arg("end") = py::none(), py::arg("machine") = py::none(), py::arg("symbols") = py::none(),
              py::arg("names") = py::none())
         .def_property_readonly("start", [](const PyDisassembler& d) { return d.Get().StartOffset(); })
@@ -115,7 +115,7 @@ PYBIND11_MODULE(riduru, module)
                 data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names)));
             return NewIterator(owner);
         },
-        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = py::none(),
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
         py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
         "The instructions of data (bytes, bytearray or memoryview, read without a copy) from start to end, "
@@ -160,7 +160,7 @@ PYBIND11_MODULE(riduru, module)
             MakeListing(buffer.Bytes(), decode, listing, sink);
             return py::none();
         },
-        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = py::none(),
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(), py::arg("format") = "text",
         py::arg("mode") = "disassemble", py::arg("offset_first") = false, py::arg("numeric_registers") = false,
         py::arg("threads") = 0, py::arg("out") = py::none(), py::arg("machine") = py::none(),

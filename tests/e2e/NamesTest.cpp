@@ -240,7 +240,13 @@ TEST_F(Names, PlayStationSourceAssemblesBack)
                                  "\t.word\t0x4a180001", "RTPS", "mfc0\t$t2, $12"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
-    const std::string raw = tools.Reassemble(dir / "ps.s", 0x80010000u, dir, false);
+    // A PlayStation is little-endian: so is the sample, made from its source
+    // with as -EL, and so is the source riduru writes, which says so.
+    EXPECT_NE(text.find("as -EL"), std::string::npos) << text;
+    const std::string sample = tools.Build(kSamples / "r3000-playstation.s", 0x80010000u, dir, true);
+    ASSERT_FALSE(sample.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(sample), ReadFileBytes(kSamples / "r3000-playstation.bin"));
+    const std::string raw = tools.Reassemble(dir / "ps.s", 0x80010000u, dir, true);
     ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
     EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(kSamples / "r3000-playstation.bin"));
 }
@@ -567,7 +573,7 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         image.insert(image.end(), word.begin(), word.end());
     }
     WriteFile(dir / "gte.bin", image);
-    const Outcome outcome = Run({"s", "gte.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+    const Outcome outcome = Run({"s", "gte.bin", "c", "R3000", "--machine=playstation", "--endian=big", "--format=jsonl"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::map<std::uint64_t, Json> lines = ByAddress(outcome.out);
     ASSERT_EQ(lines.size(), std::size(cases));
@@ -621,7 +627,7 @@ TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
             image.insert(image.end(), bytes.begin(), bytes.end());
         }
         WriteFile(dir / "io.bin", image);
-        const Outcome json = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+        const Outcome json = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--endian=big", "--format=jsonl"});
         ASSERT_EQ(json.status, 0) << json.err;
         const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
         ASSERT_EQ(lines.size(), c.words.size());
@@ -629,7 +635,7 @@ TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
             const bool last = address == 4 * (c.words.size() - 1);
             EXPECT_EQ(line.Has("register") ? line["register"].text : "", last ? c.name : "") << address;
         }
-        const Outcome text = Run({"s", "io.bin", "c", "R3000", "--machine=playstation"});
+        const Outcome text = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--endian=big"});
         const std::vector<std::string> textLines = Lines(text.out);
         ASSERT_EQ(textLines.size(), c.words.size());
         EXPECT_EQ(textLines.back().ends_with(std::string(" (") + c.name + ")"), c.name[0] != '\0')
@@ -668,9 +674,7 @@ TEST_F(Names, PlayStationIoLookBackReachesSixteenWords)
                 WriteFile(dir / "io.bin", image);
                 std::vector<std::string> args = {"s", "io.bin", "c", "R3000", "S", std::to_string(start),
                                                  "--machine=playstation", "--format=jsonl"};
-                if (little) {
-                    args.push_back("--endian=little");
-                }
+                args.push_back(little ? "--endian=little" : "--endian=big");
                 const Outcome json = Run(args);
                 ASSERT_EQ(json.status, 0) << json.err;
                 const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
@@ -740,6 +744,9 @@ TEST_F(Names, NamesAFormatCannotWriteAreRefusedAtLoad)
         if (*c.machine != '\0') {
             args.push_back(c.machine);
         }
+        if (std::string_view(c.machine) == "--machine=playstation") {
+            args.push_back("--endian=big");  // the image is big-endian, as a PlayStation's never is
+        }
         const Outcome outcome = Run(args);
         if (*c.refusal != '\0') {
             EXPECT_EQ(outcome.status, 1);
@@ -779,7 +786,7 @@ TEST_F(Names, LoadSideIoNamesAreDefinedInSource)
     const std::vector<std::uint8_t> code = {0x3C, 0x08, 0x1F, 0x80, 0x8D, 0x09, 0x18, 0x14,
                                             0x8D, 0x0A, 0x18, 0x10, 0x00, 0x00, 0x00, 0x00};
     WriteFile(dir / "poll.bin", code);
-    const Outcome source = Run({"s", "poll.bin", "c", "R3000", "b", "0x80010000", "--machine=playstation",
+    const Outcome source = Run({"s", "poll.bin", "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                 "--format=asm", "o", "poll.s"});
     ASSERT_EQ(source.status, 0) << source.err;
     const std::string text = ReadFile(dir / "poll.s");
@@ -826,7 +833,7 @@ TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
         }
         SCOPED_TRACE(Visible(name));
         WriteFile(dir / "one.sym", r3000_test::Hex(base).substr(2) + " " + name + "\n");
-        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                      "--symbols=one.sym", "--format=asm", "o", "one.s"});
         if (outcome.status != 0) {
             EXPECT_EQ(outcome.status, 1);
@@ -837,7 +844,7 @@ TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
     }
     EXPECT_GT(line, 50u);
     WriteFile(dir / "all.sym", kept);
-    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                 "--symbols=all.sym", "--format=asm", "o", "all.s"});
     ASSERT_EQ(source.status, 0) << source.err;
     const std::string raw = tools.Reassemble(dir / "all.s", base, dir, false);

@@ -138,20 +138,23 @@ std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::han
     }
 }
 
-void ToSection(Request& request, const Container& container, const CodeSection& section)
+void ToSection(DecodeOptions& options, const Container& container, const CodeSection& section)
 {
-    DecodeOptions& options = request.options;
     options.startOffset = section.fileOffset;
     options.endOffset = section.fileOffset + section.size;
     options.baseAddress = section.address;
     options.hasBaseAddress = true;
     options.byteOrder = container.littleEndian ? ByteOrder::Little : ByteOrder::Big;
+}
+
+void NameFromContainer(Request& request, const Container& container)
+{
     if (container.symbols.empty() && !container.entry) {
         return;
     }
     if (request.names == nullptr) {
         request.names = std::make_unique<Names>();
-        options.names = request.names.get();
+        request.options.names = request.names.get();
     }
     std::vector<NamedAddress> symbols;
     symbols.reserve(container.symbols.size() + 1);

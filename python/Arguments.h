@@ -92,10 +92,13 @@ struct Request {
 // Throws Error for a file that cannot be read as asked.
 std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::handle input, const Request& request);
 
-// The request narrowed to one code section of container: its file offsets,
-// address and byte order, and the names the file gives (a PS-X EXE's entry
-// point "entry"), yielding to those of the request.
-void ToSection(Request& request, const Container& container, const CodeSection& section);
+// The names the file gives (a PS-X EXE's entry point "entry"), added to the
+// request's, to which they yield.
+void NameFromContainer(Request& request, const Container& container);
+
+// The options narrowed to one code section of container: its file offsets,
+// address and byte order.
+void ToSection(DecodeOptions& options, const Container& container, const CodeSection& section);
 
 // The names of input= and of the JSON header's "input".
 const char* InputName(InputKind kind);

@@ -222,7 +222,7 @@ std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, cons
     auto names = std::make_unique<VEDURIZEDUDIVOZIVO::Names>();
     for (const VEDURIZEDUDIVOZIVO::InputFile& file : symbolFiles) {
         try {
-            names->ReadSymbolFile(file.Text(), file.FileName());
+            names->ReadSymbolFile(file);
         } catch (const VEDURIZEDUDIVOZIVO::FileError& error) {
             throw RunError(error.what());
         }

@@ -509,31 +509,35 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         const char* operands;
     };
     const Case cases[] = {
-        // GTE commands: name, canonical word (n digits with sf = 1 where a command takes it).
-        {0x4A180001, "RTPS", ""},
-        {0x4B400006, "NCLIP", ""},
-        {0x4B78000C, "OP", "sf=1"},
-        {0x4B70000C, "OP", "sf=0"},
-        {0x4A780010, "DPCS", ""},
-        {0x4A980011, "INTPL", ""},
+        // GTE commands: name, canonical word (n digits with sf = 1 where a command takes it);
+        // every command shows sf and lm, so that words that differ there differ in the listing.
+        {0x4A180001, "RTPS", "sf=1, lm=0"},
+        {0x4A100001, "RTPS", "sf=0, lm=0"},
+        {0x4A180401, "RTPS", "sf=1, lm=1"},
+        {0x4A200030, "RTPT", "sf=0, lm=0"},
+        {0x4B400006, "NCLIP", "sf=0, lm=0"},
+        {0x4B78000C, "OP", "sf=1, lm=0"},
+        {0x4B70000C, "OP", "sf=0, lm=0"},
+        {0x4A780010, "DPCS", "sf=1, lm=0"},
+        {0x4A980011, "INTPL", "sf=1, lm=0"},
         {0x4A486012, "MVMVA", "sf=1, mx=RT, v=V0, cv=none, lm=0"},  // rtv0: mvmva 1,0,0,3,0
         {0x4A4BA412, "MVMVA", "sf=1, mx=LLM, v=IR, cv=BK, lm=1"},
-        {0x4AE80413, "NCDS", ""},
-        {0x4B280414, "CDP", ""},
-        {0x4AF80416, "NCDT", ""},
-        {0x4B08041B, "NCCS", ""},
-        {0x4B38041C, "CC", ""},
-        {0x4AC8041E, "NCS", ""},
-        {0x4AD80420, "NCT", ""},
-        {0x4AA80428, "SQR", "sf=1"},
-        {0x4A680029, "DPCL", ""},
-        {0x4AF8002A, "DPCT", ""},
-        {0x4B58002D, "AVSZ3", ""},
-        {0x4B68002E, "AVSZ4", ""},
-        {0x4A280030, "RTPT", ""},
-        {0x4B98003D, "GPF", "sf=1"},
-        {0x4BA8003E, "GPL", "sf=1"},
-        {0x4B18043F, "NCCT", ""},
+        {0x4AE80413, "NCDS", "sf=1, lm=1"},
+        {0x4B280414, "CDP", "sf=1, lm=1"},
+        {0x4AF80416, "NCDT", "sf=1, lm=1"},
+        {0x4B08041B, "NCCS", "sf=1, lm=1"},
+        {0x4B38041C, "CC", "sf=1, lm=1"},
+        {0x4AC8041E, "NCS", "sf=1, lm=1"},
+        {0x4AD80420, "NCT", "sf=1, lm=1"},
+        {0x4AA80428, "SQR", "sf=1, lm=1"},
+        {0x4A680029, "DPCL", "sf=1, lm=0"},
+        {0x4AF8002A, "DPCT", "sf=1, lm=0"},
+        {0x4B58002D, "AVSZ3", "sf=1, lm=0"},
+        {0x4B68002E, "AVSZ4", "sf=1, lm=0"},
+        {0x4A280030, "RTPT", "sf=1, lm=0"},
+        {0x4B98003D, "GPF", "sf=1, lm=0"},
+        {0x4BA8003E, "GPL", "sf=1, lm=0"},
+        {0x4B18043F, "NCCT", "sf=1, lm=1"},
         // GTE data registers (MFC2, MTC2, LWC2, SWC2): 0-7 VXY0 .. OTZ, 8-15 IR0 .. SXYP,
         // 16-23 SZ0 .. RES1, 24-31 MAC0 .. LZCR.
         {0x48020000, "MFC2", "R2, VXY0"},
@@ -583,6 +587,30 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         EXPECT_EQ(line["mnemonic"].text, c.mnemonic) << std::hex << c.word;
         EXPECT_EQ(line["operands"].text, c.operands) << std::hex << c.word;
         address += 4;
+    }
+}
+
+// RTPS with sf=0 or lm=1 is not the RTPS of the canonical word: the text,
+// the JSON operands and the source's comments tell all three apart.
+TEST_F(Names, GteFieldsTellCommandWordsApart)
+{
+    WriteFile(dir / "rtps.bin", Words32({0x4A180001, 0x4A100001, 0x4A180401}));
+    const std::vector<std::string> base = {"s", "rtps.bin", "c", "R3000", "--machine=playstation", "--endian=big"};
+    const auto run = [&](const char* format) {
+        std::vector<std::string> args = base;
+        args.push_back(format);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return outcome.out;
+    };
+    const std::string text = run("--format=text");
+    const std::string json = run("--format=jsonl");
+    const std::string source = run("--format=asm");
+    for (const char* fields : {"sf=1, lm=0", "sf=0, lm=0", "sf=1, lm=1"}) {
+        SCOPED_TRACE(fields);
+        EXPECT_NE(text.find(std::string("RTPS\t\t") + fields + "\t"), std::string::npos) << text;
+        EXPECT_NE(json.find(std::string("\"operands\":\"") + fields + "\""), std::string::npos) << json;
+        EXPECT_NE(source.find(std::string("RTPS ") + fields + " ;"), std::string::npos) << source;
     }
 }
 

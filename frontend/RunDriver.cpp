@@ -337,7 +337,7 @@ RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<
     config.range = RangeOf(given, fileSize);
     config.coreId = given.coreId;
     config.offsetInComment = given.offsetInComment;
-    config.littleEndian = given.littleEndian;
+    config.littleEndian = ReadsLittleEndian(given);
     // The PlayStation's names are those of every MIPS I instruction.
     config.complete = given.complete || given.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
     config.machine = given.machine;
@@ -350,7 +350,7 @@ VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const V
     using VEDURIZEDUDIVOZIVO::MachineNames;
     VEDURIZEDUDIVOZIVO::DecodeOptions options;
     options.core = VEDURIZEDUDIVOZIVO::CoreNamed(CoreName(given.coreId));
-    options.byteOrder = given.littleEndian ? VEDURIZEDUDIVOZIVO::ByteOrder::Little : VEDURIZEDUDIVOZIVO::ByteOrder::Big;
+    options.byteOrder = ReadsLittleEndian(given) ? VEDURIZEDUDIVOZIVO::ByteOrder::Little : VEDURIZEDUDIVOZIVO::ByteOrder::Big;
     options.mode = given.complete ? VEDURIZEDUDIVOZIVO::DecodeMode::Complete : VEDURIZEDUDIVOZIVO::DecodeMode::Classic;
     options.startOffset = given.startOffset;
     options.endOffset = given.endOffset;
@@ -469,9 +469,10 @@ int RunProgram(int argc, const char* const* argv)
             }
         }
         if (input.kind == VEDURIZEDUDIVOZIVO::InputKind::Raw) {
-            const auto [first, last] = RangeToLoad(settings, source.Size());
-            const SourceBytes bytes = NeedsSourceBytes(settings) ? source.Read(first, last) : SourceBytes(0);
-            VEDURIZEDUDIVOZIVO::DecodeOptions decode = DecodeOptionsOf(settings, names.get());
+            const Settings windowed = WithAddressWindow(settings, nullptr, source.Size());
+            const auto [first, last] = RangeToLoad(windowed, source.Size());
+            const SourceBytes bytes = NeedsSourceBytes(windowed) ? source.Read(first, last) : SourceBytes(0);
+            VEDURIZEDUDIVOZIVO::DecodeOptions decode = DecodeOptionsOf(windowed, names.get());
             decode.windowOffset = first;
             decode.fileSize = source.Size();
 
@@ -480,7 +481,7 @@ int RunProgram(int argc, const char* const* argv)
                 return Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
             }
             SinkOf sink(output);
-            VEDURIZEDUDIVOZIVO::MakeListing(bytes.View(), decode, ListingOptionsOf(settings), sink);
+            VEDURIZEDUDIVOZIVO::MakeListing(bytes.View(), decode, ListingOptionsOf(windowed), sink);
         } else {
             WriteSections(settings, input, names.get(), output);
         }

@@ -252,6 +252,7 @@ bool SetEndian(Settings& settings, const MessageStreams&, std::string_view value
         return false;
     }
     settings.littleEndian = value == "little";
+    settings.endianGiven = true;
     return true;
 }
 
@@ -332,19 +333,6 @@ bool SetAnalyze(Settings& settings, const MessageStreams&, std::string_view)
     return true;
 }
 
-// An address as b takes it (0x1000, x1000, 4096), but whole: nothing may
-// follow the number, and it must lie in 0 .. 0xFFFFFFFF.
-bool AddEntry(Settings& settings, const MessageStreams&, std::string_view value)
-{
-    const std::string text(value);
-    const NumberReading reading = ReadNumber(text.c_str());
-    if (!reading.hasDigits || !reading.rest.empty() || reading.value < 0 || reading.value > 0xFFFFFFFF) {
-        return false;
-    }
-    settings.entries.push_back(static_cast<std::uint32_t>(reading.value));
-    return true;
-}
-
 // The values of --format, each once: text|jsonl|asm.
 const std::string kFormatNames = [] {
     std::string names;
@@ -359,11 +347,63 @@ const std::string kFormatNames = [] {
     return names;
 }();
 
-const std::array<LongOptionEntry, 13> kLongOptions{{
+// An address: decimal, or hexadecimal after 0x, all of it digits, at most
+// 0xFFFFFFFF. Unlike the classic options nothing is guessed.
+std::optional<std::uint32_t> ReadAddress(std::string_view text)
+{
+    int radix = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        radix = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9'                ? c - '0'
+                          : radix == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : radix == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+    }
+    if (value > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// An entry, read as --start-address reads an address.
+bool AddEntry(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    const std::optional<std::uint32_t> address = ReadAddress(value);
+    if (!address) {
+        return false;
+    }
+    settings.entries.push_back(*address);
+    return true;
+}
+
+bool SetStartAddress(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    settings.startAddress = ReadAddress(value);
+    return settings.startAddress.has_value();
+}
+
+bool SetStopAddress(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    settings.stopAddress = ReadAddress(value);
+    return settings.stopAddress.has_value();
+}
+
+const std::array<LongOptionEntry, 15> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
-    {"endian", "big|little", "R3000: byte order of the words (default big)", SetEndian, false},
+    {"endian", "big|little", "R3000: byte order of the words (default big; little with --machine=playstation)", SetEndian, false},
     {"format", kFormatNames,
      "The listing as text (default), one JSON object a line, or source for the family's assembler", SetFormat,
      false},
@@ -379,6 +419,11 @@ const std::array<LongOptionEntry, 13> kLongOptions{{
     {"analyze", "", "R3000: map the program (code and data, functions, addresses) and list it by the map",
      SetAnalyze, false},
     {"entry", "ADDR", "With --analyze: code starts at ADDR (a function); may be given again", AddEntry, false},
+    {"start-address", "ADDR",
+     "List from the instruction at this address (with b or an executable; outside the code: an error)",
+     SetStartAddress, false},
+    {"stop-address", "ADDR", "List no instruction that starts at or after this address (as --start-address)",
+     SetStopAddress, false},
 }};
 
 bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view)
@@ -488,6 +533,12 @@ ParseResult Parse(int argc, const char* const* argv, const MessageStreams& messa
 }
 
 }  // namespace
+
+bool ReadsLittleEndian(const Settings& settings)
+{
+    return settings.endianGiven ? settings.littleEndian
+                                : settings.machine == VEDURIZEDUDIVOZIVO::Machine::PlayStation;
+}
 
 ParseResult ParseArguments(int argc, const char* const* argv, const MessageStreams& messages)
 {

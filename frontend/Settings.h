@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct Settings {
     // Long options: what goes beyond the classic command line.
     bool complete = false;      // --complete
     bool littleEndian = false;  // --endian=little
+    bool endianGiven = false;   // --endian, either way
     VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text;  // --format
     bool regions = false;       // --regions
     bool registersGiven = false;    // --registers
@@ -37,9 +39,15 @@ struct Settings {
     const char* section = nullptr;  // --section, the argument text itself
     bool analyze = false;                // --analyze
     std::vector<std::uint32_t> entries;  // --entry, each address in the order given
+    std::optional<std::uint32_t> startAddress;  // --start-address: the window by address
+    std::optional<std::uint32_t> stopAddress;   // --stop-address
 
     bool operator==(const Settings&) const = default;
 };
+
+// The byte order raw words are read in: the one --endian gives, else the
+// machine's (a PlayStation is little-endian), else big.
+bool ReadsLittleEndian(const Settings& settings);
 
 // Whether a format is read by programs: in a run that asks for one,
 // standard output carries nothing else.

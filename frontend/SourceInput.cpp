@@ -1,6 +1,7 @@
 #include "SourceInput.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "RunDriver.h"
 #include "RunError.h"
@@ -53,13 +54,94 @@ std::vector<ListedSection> ListedSections(const Settings& given, const Container
     return listed;
 }
 
+std::string Hex8(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 }  // namespace
+
+Settings WithAddressWindow(const Settings& given, const Container* container, std::int64_t fileSize)
+{
+    if (!given.startAddress && !given.stopAddress) {
+        return given;
+    }
+    const char* const option = given.startAddress ? "--start-address" : "--stop-address";
+    if (given.startAddress && given.startOffset != 0) {
+        throw RunError("--start-address and S both say where the listing starts; give one of them");
+    }
+    if (given.stopAddress && given.endOffset > 0) {
+        throw RunError("--stop-address and E both say where the listing stops; give one of them");
+    }
+    if (given.startAddress && given.stopAddress && *given.stopAddress <= *given.startAddress) {
+        throw RunError("--stop-address " + Hex8(*given.stopAddress) + " is not past --start-address " +
+                       Hex8(*given.startAddress));
+    }
+    // Each code stretch: its first file offset, its size and its first address.
+    struct Stretch {
+        std::int64_t offset;
+        std::int64_t size;
+        std::int64_t address;
+    };
+    std::vector<Stretch> code;
+    if (container != nullptr) {
+        if (given.baseAddress != 0) {
+            throw RunError(std::string(option) + " takes the addresses the file's header gives, and b moves them; " +
+                           "leave b out");
+        }
+        for (const auto& section : container->sections) {
+            if (given.section == nullptr || section.name == given.section) {
+                code.push_back({section.fileOffset, section.size, section.address});
+            }
+        }
+    } else {
+        if (given.baseAddress == 0) {
+            throw RunError(std::string(option) + " needs addresses, and a raw image has none without a base " +
+                           "address: give b (the address of the start offset), or list an executable");
+        }
+        code.push_back({0, fileSize, std::int64_t{given.baseAddress} - given.startOffset});
+    }
+    std::string held;
+    for (const Stretch& stretch : code) {
+        held += (held.empty() ? "" : ", ") + Hex8(static_cast<std::uint64_t>(stretch.address)) + " to " +
+                Hex8(static_cast<std::uint64_t>(stretch.address + stretch.size - 1));
+    }
+    // The file offset of an address in the code; at the end of a stretch too
+    // for the stop address, which no instruction reaches.
+    const auto offsetOf = [&](const char* name, std::uint32_t address, bool stop) {
+        for (const Stretch& stretch : code) {
+            const std::int64_t into = std::int64_t{address} - stretch.address;
+            if (into >= 0 && (into < stretch.size || (stop && into == stretch.size))) {
+                return stretch.offset + into;
+            }
+        }
+        throw RunError(std::string(name) + " " + Hex8(address) + " lies outside the code of " +
+                       Quoted(given.sourceFileName) + ", which holds " + (held.empty() ? "no code" : held));
+    };
+    Settings windowed = given;
+    if (given.startAddress) {
+        windowed.startOffset = static_cast<std::int32_t>(offsetOf("--start-address", *given.startAddress, false));
+        if (container == nullptr) {
+            windowed.baseAddress = *given.startAddress;
+        }
+    }
+    if (given.stopAddress) {
+        const std::int64_t stop = offsetOf("--stop-address", *given.stopAddress, true);
+        if (stop <= windowed.startOffset) {
+            throw RunError("--stop-address " + Hex8(*given.stopAddress) + " lies before the start of the listing");
+        }
+        windowed.endOffset = static_cast<std::int32_t>(stop);
+    }
+    return windowed;
+}
 
 SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
 {
     SourceInput input;
     input.kind = given.input;
-    input.littleEndian = given.littleEndian;
+    input.littleEndian = ReadsLittleEndian(given);
     if (given.detectInput) {
         const SourceBytes head = source.Read(0, std::min<std::int64_t>(source.Size(), 64));
         input.kind = VEDURIZEDUDIVOZIVO::DetectInput(head.View());
@@ -74,6 +156,9 @@ SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
                            " is read as a raw image");
         }
         return input;
+    }
+    if (input.kind == InputKind::Elf && !VEDURIZEDUDIVOZIVO::ElfInputBuilt()) {
+        throw RunError(Quoted(given.sourceFileName) + " is an ELF file, and " + VEDURIZEDUDIVOZIVO::kElfInputMissing);
     }
     const auto* core = VEDURIZEDUDIVOZIVO::CoreById(given.coreId);
     if (core != nullptr && core->family != VEDURIZEDUDIVOZIVO::Family::Mips) {
@@ -97,7 +182,7 @@ SourceInput ReadSourceInput(const Settings& given, const SourceFile& source)
         input.notes.push_back("warning: " + warning);
     }
     input.littleEndian = input.container.littleEndian;
-    input.sections = ListedSections(given, input.container);
+    input.sections = ListedSections(WithAddressWindow(given, &input.container, source.Size()), input.container);
     if (given.baseAddress != 0) {
         // The base address given puts the first byte listed there, and the
         // rest of the file as raw offsets say.
@@ -137,7 +222,7 @@ std::unique_ptr<VEDURIZEDUDIVOZIVO::Names> LoadNames(const Settings& given, cons
     auto names = std::make_unique<VEDURIZEDUDIVOZIVO::Names>();
     for (const VEDURIZEDUDIVOZIVO::InputFile& file : symbolFiles) {
         try {
-            names->ReadSymbolFile(file.Text(), file.FileName());
+            names->ReadSymbolFile(file);
         } catch (const VEDURIZEDUDIVOZIVO::FileError& error) {
             throw RunError(error.what());
         }

@@ -40,6 +40,14 @@ struct SourceInput {
 // executable, which it checks. Throws RunError.
 SourceInput ReadSourceInput(const Settings& given, const SourceFile& source);
 
+// The settings with --start-address and --stop-address turned into the file
+// offsets S and E (and, for a raw image, b moved to the new start): through
+// the base address of a raw image of fileSize bytes, or through the code
+// sections of an executable's container. Throws RunError for an address
+// outside the code, or where nothing gives addresses.
+Settings WithAddressWindow(const Settings& given, const VEDURIZEDUDIVOZIVO::Container* container,
+                           std::int64_t fileSize);
+
 // The symbol files the settings name, open, in order: any that cannot be
 // read as one is refused before the output is opened. Throws RunError.
 std::vector<VEDURIZEDUDIVOZIVO::InputFile> OpenSymbolFiles(const Settings& given);

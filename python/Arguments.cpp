@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -92,6 +93,82 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
     return made;
 }
 
+const char* InputName(InputKind kind)
+{
+    return kind == InputKind::PsxExe ? "psx-exe" : kind == InputKind::Elf ? "elf" : "raw";
+}
+
+std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::handle input, const Request& request)
+{
+    const std::string_view asked = input.is_none() ? "raw" : Text(input, "input");
+    InputKind kind = InputKind::Raw;
+    if (asked == "auto") {
+        kind = DetectInput(data);
+    } else if (asked == "psx-exe") {
+        kind = InputKind::PsxExe;
+    } else if (asked == "elf") {
+        kind = InputKind::Elf;
+    } else if (asked != "raw") {
+        throw py::value_error("input must be one of 'raw', 'psx-exe', 'elf', 'auto', not " + Repr(input));
+    }
+    if (kind == InputKind::Raw) {
+        return std::nullopt;
+    }
+    const DecodeOptions& options = request.options;
+    if (options.startOffset != 0 || options.endOffset != 0 || options.baseAddress != 0) {
+        throw py::value_error(std::string("start, end and base go with a raw image; ") +
+                              (kind == InputKind::PsxExe ? "a PS-X EXE" : "an ELF file") +
+                              "'s header gives where its code lies");
+    }
+    const CoreInfo& core = DescribeCore(options.core);
+    if (core.family != CoreFamily::Mips) {
+        throw py::value_error("core " + std::string(core.name) + " lists Jaguar RISC code, and " +
+                              (kind == InputKind::PsxExe ? "a PS-X EXE" : "an ELF file") +
+                              " holds MIPS code; use core 'R3000'");
+    }
+    if (kind == InputKind::Elf && !ElfInputBuilt()) {
+        throw Error(ErrorKind::Unreadable, std::string("the data is an ELF file, and ") + kElfInputMissing);
+    }
+    try {
+        return kind == InputKind::PsxExe ? ReadPsxExe(data) : ReadElf(data);
+    } catch (const InputError& error) {
+        throw Error(ErrorKind::Unreadable, std::string("the data is not ") +
+                                               (kind == InputKind::PsxExe ? "a PS-X EXE" : "an ELF file") +
+                                               " this module can read: " + error.what());
+    }
+}
+
+void ToSection(DecodeOptions& options, const Container& container, const CodeSection& section)
+{
+    options.startOffset = section.fileOffset;
+    options.endOffset = section.fileOffset + section.size;
+    options.baseAddress = section.address;
+    options.hasBaseAddress = true;
+    options.byteOrder = container.littleEndian ? ByteOrder::Little : ByteOrder::Big;
+}
+
+void NameFromContainer(Request& request, const Container& container)
+{
+    if (container.symbols.empty() && !container.entry) {
+        return;
+    }
+    if (request.names == nullptr) {
+        request.names = std::make_unique<Names>();
+        request.options.names = request.names.get();
+    }
+    std::vector<NamedAddress> symbols;
+    symbols.reserve(container.symbols.size() + 1);
+    for (const auto& symbol : container.symbols) {
+        symbols.push_back({symbol.address, symbol.name, symbol.size, symbol.function});
+    }
+    // A function sharing its address with a linker's label keeps its name.
+    std::stable_partition(symbols.begin(), symbols.end(), [](const NamedAddress& symbol) { return symbol.function; });
+    if (container.kind == InputKind::PsxExe && container.entry) {
+        symbols.push_back({*container.entry, "entry", 0, true});
+    }
+    request.names->AddYielding("the file", symbols);
+}
+
 Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
                   py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze,
                   py::handle entry)
@@ -100,7 +177,6 @@ Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handl
     DecodeOptions& options = request.options;
     options.core = CoreNamed(Text(core, "core"));
     options.baseAddress = static_cast<std::uint32_t>(Integer(base, "base", 0, 0xFFFFFFFF));
-    options.byteOrder = Choice<ByteOrder>(endian, "endian", {{"big", ByteOrder::Big}, {"little", ByteOrder::Little}});
     options.mode = Flag(complete, "complete") ? DecodeMode::Complete : DecodeMode::Classic;
     options.startOffset = Integer(start, "start", 0, kLargestOffset);
     options.endOffset = end.is_none() ? 0 : Integer(end, "end", 1, kLargestOffset);
@@ -108,6 +184,14 @@ Request RequestOf(py::handle core, py::handle base, py::handle endian, py::handl
                                         : Choice<MachineNames>(machine, "machine",
                                                                {{"jaguar", MachineNames::Jaguar},
                                                                 {"playstation", MachineNames::PlayStation}});
+    // Without endian the machine's byte order: a PlayStation is little-endian.
+    const bool playStation =
+        options.machine == MachineNames::PlayStation && DescribeCore(options.core).readsLittleEndian;
+    options.byteOrder =
+        !endian.is_none()
+            ? Choice<ByteOrder>(endian, "endian", {{"big", ByteOrder::Big}, {"little", ByteOrder::Little}})
+        : playStation ? ByteOrder::Little
+                      : ByteOrder::Big;
     request.names = NamesOf(symbols, names);
     options.names = request.names.get();
     options.analyze = Flag(analyze, "analyze");

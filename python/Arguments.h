@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/Container.h"
 #include "riduru/riduru.h"
 
 namespace pyriduru {
@@ -84,6 +85,23 @@ struct Request {
     DecodeOptions options;
     std::unique_ptr<Names> names;
 };
+
+// What data is, as input= says: 'raw' (nothing: the request stands), 'psx-exe',
+// 'elf', or 'auto' (by the first bytes). An executable is read whole and
+// checked; start, end and base then belong to its header, not the caller.
+// Throws Error for a file that cannot be read as asked.
+std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::handle input, const Request& request);
+
+// The names the file gives (a PS-X EXE's entry point "entry"), added to the
+// request's, to which they yield.
+void NameFromContainer(Request& request, const Container& container);
+
+// The options narrowed to one code section of container: its file offsets,
+// address and byte order.
+void ToSection(DecodeOptions& options, const Container& container, const CodeSection& section);
+
+// The names of input= and of the JSON header's "input".
+const char* InputName(InputKind kind);
 
 // Names from symbol files (a path or a list of paths, read in order) and a
 // dict of address to name, which yields to the files.

@@ -1,8 +1,11 @@
 // The Python module riduru: the public library for scripts, bound with
 // pybind11. Bytes are read where they lie, through the buffer protocol;
 // every decoded object holds copies of what it shows.
+#include <mutex>
+
 #include "Arguments.h"
 #include "Types.h"
+#include "base/Escaped.h"
 
 using namespace pyriduru;
 
@@ -22,6 +25,69 @@ private:
     py::object write;
 };
 
+// The listing as one text.
+class TextSink : public ListingSink {
+public:
+    void Write(std::string_view piece) override { text.append(piece); }
+    std::string text;
+};
+
+std::string JsonText(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// An executable as the program lists it on standard output: in JSON lines
+// its header and each section as objects of their own, in text a line before
+// each section of an ELF file; every code section in address order.
+void WriteExecutable(std::span<const std::uint8_t> file, const Container& container, Request request,
+                     ListingOptions listing, ListingSink& sink)
+{
+    const bool json = listing.format == OutputFormat::JsonLines;
+    if (json) {
+        std::string header = "{\"header\":{\"input\":" + JsonText(InputName(container.kind));
+        for (const auto& field : container.header) {
+            header.append(",").append(JsonText(field.name)).append(":").append(JsonText(field.value));
+        }
+        sink.Write(header + "}}\n");
+    }
+    NameFromContainer(request, container);
+    listing.warnOfNamesOutside = container.sections.size() == 1;
+    for (const CodeSection& section : container.sections) {
+        if (json) {
+            sink.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.fileOffset) +
+                       ",\"address\":" + std::to_string(section.address) + ",\"size\":" + std::to_string(section.size) +
+                       "}\n");
+        } else if (listing.format == OutputFormat::Text && container.kind == InputKind::Elf) {
+            char place[64];
+            std::snprintf(place, sizeof place, ": %lld bytes at %08x (file offset %08llx)\n",
+                          static_cast<long long>(section.size), section.address,
+                          static_cast<unsigned long long>(section.fileOffset));
+            sink.Write("; section " + Escaped(section.name) + place);
+        }
+        DecodeOptions decode = request.options;
+        ToSection(decode, container, section);
+        MakeListing(file.first(static_cast<std::size_t>(section.fileOffset + section.size)), decode, listing, sink);
+    }
+}
+
+// The type riduru.Listing, alive as long as the process.
+PyObject* listingType = nullptr;
+
 }  // namespace
 
 PYBIND11_MODULE(riduru, module)
@@ -30,6 +96,17 @@ PYBIND11_MODULE(riduru, module)
         "Decoders of MIPS R3000 and Atari Jaguar GPU/DSP RISC code: one instruction at a time "
         "with typed operands, whole listings, and the regions of Jaguar code in large files.";
     module.attr("__version__") = std::string(RiduruVersion());
+
+    // A listing as a str, with the warnings the program would print.
+    py::dict listingFields;
+    listingFields["__doc__"] = "A listing: the text, and its warnings (a tuple of str, the program's words).";
+    listingFields["__module__"] = "riduru";
+    listingFields["warnings"] = py::tuple();
+    py::object made = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
+        "Listing", py::make_tuple(py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type))),
+        listingFields);
+    module.attr("Listing") = made;
+    listingType = made.release().ptr();
 
     py::tuple cores(Cores().size());
     for (std::size_t i = 0; i < Cores().size(); ++i) {
@@ -82,14 +159,17 @@ PYBIND11_MODULE(riduru, module)
                                "Decodes the instructions of data, one at a time or over the range from start "
                                "to end. Labels are those of the listing of the range.")
         .def(py::init([](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete,
-                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) {
+                         py::handle start, py::handle end, py::handle machine, py::handle symbols, py::handle names,
+                         py::handle analyze, py::handle entry, py::handle input) {
                  return std::make_unique<PyDisassembler>(
-                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry));
+                     data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry),
+                     input);
              }),
              py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0,
-             py::arg("endian") = "big", py::arg("complete") = false, py::arg("start") = 0,
+             py::arg("endian") = py::none(), py::arg("complete") = false, py::arg("start") = 0,
              py::arg("end") = py::none(), py::arg("machine") = py::none(), py::arg("symbols") = py::none(),
-             py::arg("names") = py::none(), py::arg("analyze") = false, py::arg("entry") = py::none())
+             py::arg("names") = py::none(), py::arg("analyze") = false, py::arg("entry") = py::none(),
+             py::arg("input") = "raw")
         .def_property_readonly("start", [](const PyDisassembler& d) { return d.Get().StartOffset(); })
         .def_property_readonly("end", [](const PyDisassembler& d) { return d.Get().EndOffset(); })
         .def(
@@ -110,29 +190,34 @@ PYBIND11_MODULE(riduru, module)
     module.def(
         "disassemble",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
-           py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) {
+           py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle analyze,
+           py::handle entry, py::handle input) {
             py::object owner = py::cast(std::make_unique<PyDisassembler>(
-                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry)));
+                data, RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry),
+                input));
             return NewIterator(owner);
         },
-        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = py::none(),
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
         py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
-        py::arg("analyze") = false, py::arg("entry") = py::none(),
+        py::arg("analyze") = false, py::arg("entry") = py::none(), py::arg("input") = "raw",
         "The instructions of data (bytes, bytearray or memoryview, read without a copy) from start to end, "
         "one Instruction each, as the listing lists them. base is the address of start. machine "
         "('jaguar' or 'playstation') names the machine's registers; symbols (a symbol file's path or a list "
-        "of them) and names (a dict of address to name, yielding to the files) name addresses. analyze=True "
-        "(R3000) maps the program first, from the entry addresses (an int or a list of them), the names' "
-        "functions, or the start: labels are then the map's.");
+        "of them) and names (a dict of address to name, yielding to the files) name addresses. endian is "
+        "'big' or 'little' (default: little for machine='playstation', else big). input is 'raw', 'psx-exe', "
+        "'elf' or 'auto' (by the first bytes): an executable's header gives the code's place, address, byte "
+        "order and names. analyze=True (R3000) maps the program first, from the entry addresses (an int or a "
+        "list of them), the names' functions, or the start: labels are then the map's.");
 
     module.def(
         "listing",
         [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
            py::handle end, py::handle format, py::handle mode, py::handle offsetFirst, py::handle numericRegisters,
-           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names, py::handle analyze, py::handle entry) -> py::object {
-            const Request request = RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry);
-            const DecodeOptions& decode = request.options;
+           py::handle threads, py::object out, py::handle machine, py::handle symbols, py::handle names,
+           py::handle analyze, py::handle entry, py::handle input) -> py::object {
+            Request request =
+                RequestOf(core, base, endian, complete, start, end, machine, symbols, names, analyze, entry);
             ListingOptions listing;
             std::vector<std::pair<std::string_view, OutputFormat>> formats;
             for (const OutputFormatName& known : OutputFormats()) {
@@ -145,34 +230,66 @@ PYBIND11_MODULE(riduru, module)
             listing.offsetFirst = Flag(offsetFirst, "offset_first");
             listing.numericRegisters = Flag(numericRegisters, "numeric_registers");
             listing.threads = static_cast<unsigned>(Integer(threads, "threads", 0, 64));
-            const HeldBuffer buffer(data);
-            if (out.is_none()) {
-                std::string text;
-                {
-                    const py::gil_scoped_release released;
-                    text = ListingText(buffer.Bytes(), decode, listing);
-                }
-                return TextOf(text);
-            }
-            if (!py::hasattr(out, "write")) {
+            if (!out.is_none() && !py::hasattr(out, "write")) {
                 throw py::type_error("out must have a write method, as a text file has; " + TypeName(out) +
                                      " has none");
             }
-            WriterSink sink(out);
-            const py::gil_scoped_release released;
-            MakeListing(buffer.Bytes(), decode, listing, sink);
-            return py::none();
+            const HeldBuffer buffer(data);
+            const std::optional<Container> container = ContainerOf(buffer.Bytes(), input, request);
+            if (container && listing.mode != ListingMode::Disassemble) {
+                throw py::value_error("an executable is disassembled: mode must be 'disassemble' with input=" +
+                                      Repr(input));
+            }
+            // The warnings in the program's words, in the order it says them.
+            std::vector<std::string> warnings;
+            std::mutex heard;
+            listing.warn = [&warnings, &heard](std::string_view warning) {
+                const std::lock_guard<std::mutex> lock(heard);
+                warnings.emplace_back(warning);
+            };
+            TextSink text;
+            std::optional<WriterSink> writer;
+            if (!out.is_none()) {
+                writer.emplace(out);
+            }
+            ListingSink& sink = writer ? static_cast<ListingSink&>(*writer) : static_cast<ListingSink&>(text);
+            {
+                const py::gil_scoped_release released;
+                if (container) {
+                    if (container->kind == InputKind::Elf && listing.format == OutputFormat::Assembler &&
+                        container->sections.size() > 1) {
+                        throw Error(ErrorKind::InvalidArgument,
+                                    "assembler source is of one section, and the ELF file has " +
+                                        std::to_string(container->sections.size()) +
+                                        ": give one's bytes with input='raw'");
+                    }
+                    WriteExecutable(buffer.Bytes(), *container, std::move(request), listing, sink);
+                } else {
+                    MakeListing(buffer.Bytes(), request.options, listing, sink);
+                }
+            }
+            py::tuple said(warnings.size());
+            for (std::size_t i = 0; i < warnings.size(); ++i) {
+                said[i] = TextOf(warnings[i]);
+            }
+            if (!out.is_none()) {
+                return said;
+            }
+            py::object made = py::reinterpret_borrow<py::object>(listingType)(TextOf(text.text));
+            made.attr("warnings") = said;
+            return made;
         },
-        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = py::none(),
         py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(), py::arg("format") = "text",
         py::arg("mode") = "disassemble", py::arg("offset_first") = false, py::arg("numeric_registers") = false,
         py::arg("threads") = 0, py::arg("out") = py::none(), py::arg("machine") = py::none(),
-        py::arg("symbols") = py::none(), py::arg("names") = py::none(),
-        py::arg("analyze") = false, py::arg("entry") = py::none(),
-        "The listing of data, byte for byte what the command line writes: format 'text', 'jsonl' or 'asm'; "
-        "mode 'disassemble', 'hunt' or 'regions' (Jaguar cores). Returned as a str, or written piece by "
-        "piece to out.write when out is given. machine, symbols, names, analyze and entry are those of "
-        "disassemble().");
+        py::arg("symbols") = py::none(), py::arg("names") = py::none(), py::arg("analyze") = false,
+        py::arg("entry") = py::none(), py::arg("input") = "raw",
+        "The listing of data, byte for byte what the command line writes on standard output: format 'text', "
+        "'jsonl' or 'asm'; mode 'disassemble', 'hunt' or 'regions' (Jaguar cores). Returned as a Listing (a "
+        "str whose warnings are the warnings the program prints, in its words), or written piece by piece to "
+        "out.write when out is given, and then the warnings returned. machine, symbols, names, endian, input, "
+        "analyze and entry are those of disassemble().");
 
     py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
         .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")

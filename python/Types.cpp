@@ -57,6 +57,8 @@ py::object TargetLabel(const DecodedInstruction& i) { return TextOrNone(i.target
 
 py::object Undecoded(const DecodedInstruction& i) { return py::bool_(i.undecoded); }
 
+py::object Group(const DecodedInstruction& i) { return TextOf(i.group); }
+
 py::object Incomplete(const DecodedInstruction& i) { return py::bool_(i.Incomplete()); }
 
 py::object AsmMnemonic(const DecodedInstruction& i)
@@ -83,6 +85,10 @@ PyGetSetDef instructionFields[] = {
     {"label", Get<Label>, nullptr, "the listing's label on its address, or None", nullptr},
     {"target_label", Get<TargetLabel>, nullptr, "the listing's label on its target, or None", nullptr},
     {"undecoded", Get<Undecoded>, nullptr, "a word no instruction takes", nullptr},
+    {"group", Get<Group>, nullptr,
+     "what kind of work it does: 'gte-command', 'branch', 'jump', 'call', 'return', 'load', 'store', "
+     "'arithmetic' ... ('none' for a word no instruction takes)",
+     nullptr},
     {"incomplete", Get<Incomplete>, nullptr, "the data ends inside it", nullptr},
     {"asm_mnemonic", Get<AsmMnemonic>, nullptr,
      "the mnemonic in the assembler source of the core's family, or None where that source writes the bytes as "

@@ -27,16 +27,35 @@ using namespace VEDURIZEDUDIVOZIVO;
 // A Disassembler over the bytes it holds.
 class PyDisassembler {
 public:
-    PyDisassembler(py::handle data, Request request)
-        : buffer(std::make_unique<HeldBuffer>(data)),
-          names(std::move(request.names)),
-          disassembler(buffer->Bytes(), request.options)
+    // input as listing()'s: an executable's one code section.
+    PyDisassembler(py::handle data, Request request, py::handle input = py::none())
+        : buffer(std::make_unique<HeldBuffer>(data)), disassembler(buffer->Bytes(), Prepared(request, input))
     {
     }
 
     const Disassembler& Get() const { return disassembler; }
 
 private:
+    // The options for the data as input says; keeps the names they point to.
+    DecodeOptions Prepared(Request& request, py::handle input)
+    {
+        if (const std::optional<Container> container = ContainerOf(buffer->Bytes(), input, request)) {
+            if (container->sections.size() != 1) {
+                std::string sections;
+                for (const CodeSection& section : container->sections) {
+                    sections += (sections.empty() ? "" : ", ") + section.name;
+                }
+                throw py::value_error("the ELF file has " + std::to_string(container->sections.size()) +
+                                      " code sections (" + sections + ") and a Disassembler walks one: list them " +
+                                      "all with listing(), or give one's bytes with input='raw'");
+            }
+            NameFromContainer(request, *container);
+            ToSection(request.options, *container, container->sections.front());
+        }
+        names = std::move(request.names);
+        return request.options;
+    }
+
     std::unique_ptr<HeldBuffer> buffer;
     std::unique_ptr<Names> names;  // what the options point to
     Disassembler disassembler;

@@ -4,10 +4,11 @@
 #
 #   riduru s samples/r3000-playstation.bin c R3000 b 0x80010000 --machine=playstation
 #
-# Rebuild the image after a change (Debian package binutils-mips-linux-gnu):
+# A PlayStation is little-endian, and so is the image. Rebuild it after a
+# change (Debian package binutils-mips-linux-gnu):
 #
-#   mips-linux-gnu-as -march=r3000 -EB -o playstation.o samples/r3000-playstation.s
-#   mips-linux-gnu-ld -EB -e 0 -Ttext 0x80010000 -o playstation.elf playstation.o
+#   mips-linux-gnu-as -march=r3000 -EL -o playstation.o samples/r3000-playstation.s
+#   mips-linux-gnu-ld -EL -e 0 -Ttext 0x80010000 -o playstation.elf playstation.o
 #   mips-linux-gnu-objcopy -O binary -j .text playstation.elf samples/r3000-playstation.bin
 
     .set noreorder

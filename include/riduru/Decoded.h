@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "riduru/Export.h"
@@ -50,6 +51,10 @@ struct DecodedInstruction {
     std::string label;
     std::string targetLabel;
     bool undecoded = false;  // a word no instruction takes
+    // What kind of work it does, from its facts: "gte-command", "branch",
+    // "jump", "call", "return", "load", "store", "arithmetic" ... ("none" for
+    // a word no instruction takes). A static text.
+    std::string_view group = "none";
     // The machine's name for a value it holds (DecodeOptions::machine): the
     // hardware register a Jaguar MOVEI loads the address of (G_FLAGS,
     // G_RAM+$30), the PlayStation I/O register an address it completes

@@ -13,6 +13,7 @@
 namespace VEDURIZEDUDIVOZIVO {
 
 class SymbolTable;
+class InputFile;
 
 // A name for an address, as a program hands it over.
 struct NamedAddress {
@@ -46,6 +47,11 @@ public:
     // program's message; InvalidArgument "FILE:LINE: what is wrong" for its
     // text, as ReadSymbolFile.
     void LoadSymbolFile(std::string_view path);
+
+    // A symbol file already open, for the library's own use: read a piece at
+    // a time, never held whole. Throws as ReadSymbolFile, and FileError for a
+    // file that cannot be read.
+    void ReadSymbolFile(const InputFile& file);
 
     // Names that give way to those already read (an executable's own
     // table): one whose address or name is taken, or that no assembler takes

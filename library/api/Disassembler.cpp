@@ -21,6 +21,42 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
+namespace {
+
+// The group's name in the interface: lower case, words joined by '-'.
+std::string_view GroupName(InstructionGroup group)
+{
+    using G = InstructionGroup;
+    switch (group) {
+    case G::None: return "none";
+    case G::Nop: return "nop";
+    case G::Arithmetic: return "arithmetic";
+    case G::Logic: return "logic";
+    case G::Shift: return "shift";
+    case G::Multiply: return "multiply";
+    case G::Divide: return "divide";
+    case G::Move: return "move";
+    case G::Compare: return "compare";
+    case G::Load: return "load";
+    case G::Store: return "store";
+    case G::Branch: return "branch";
+    case G::Jump: return "jump";
+    case G::Call: return "call";
+    case G::Return: return "return";
+    case G::Trap: return "trap";
+    case G::SystemCall: return "system-call";
+    case G::Breakpoint: return "breakpoint";
+    case G::System: return "system";
+    case G::CopMove: return "coprocessor-move";
+    case G::CopOperation: return "coprocessor-operation";
+    case G::GteCommand: return "gte-command";
+    case G::Float: return "float";
+    }
+    return "none";
+}
+
+}  // namespace
+
 struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
@@ -64,6 +100,7 @@ struct Disassembler::State {
         into.word = instruction.word;
         into.mnemonic.assign(instruction.mnemonic);
         into.undecoded = instruction.row != nullptr && instruction.row->Undecoded();
+        into.group = GroupName(instruction.row != nullptr ? instruction.row->facts.group : InstructionGroup::None);
 
         const auto bytes =
             config.image.BytesAt(offset, instruction.Incomplete() ? Decoder::kIncompleteBytes : instruction.size);

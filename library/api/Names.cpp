@@ -50,13 +50,24 @@ void Names::LoadSymbolFile(std::string_view path)
                     "cannot read symbol file " + InputFile::Quoted(shown) + ": a file name holds no zero byte");
     }
     const std::string fileName(path);
-    std::string text;
     try {
-        text = InputFile(fileName.c_str(), FileRole::SymbolFile).Text();
+        ReadSymbolFile(InputFile(fileName.c_str(), FileRole::SymbolFile));
     } catch (const FileError& error) {
         throw Error(ErrorKind::Unreadable, error.what());
     }
-    ReadSymbolFile(text, fileName);
+}
+
+void Names::ReadSymbolFile(const InputFile& file)
+{
+    const ReadPiece read = [&file](std::uint64_t at, char* into, std::size_t count) {
+        file.ReadInto(reinterpret_cast<std::uint8_t*>(into), static_cast<std::int64_t>(at),
+                      static_cast<std::int64_t>(at + count));
+    };
+    try {
+        ParseSymbolFile(static_cast<std::uint64_t>(file.Size()), read, file.FileName(), *table);
+    } catch (const SymbolFileError& error) {
+        throw Error(ErrorKind::InvalidArgument, error.what());
+    }
 }
 
 void Names::AddChecked(std::string_view source, std::span<const NamedAddress> names)

@@ -62,6 +62,14 @@ InputKind DetectInput(std::span<const std::uint8_t> head);
 Container ReadPsxExe(std::span<const std::uint8_t> file);
 Container ReadElf(std::span<const std::uint8_t> file);  // 32-bit MIPS, either byte order
 
+// Whether this build reads ELF files: it does when elfutils' libelf was found
+// as it was built. Without it ReadElf refuses every file.
+bool ElfInputBuilt();
+// How to get ELF input, for a build without it.
+inline constexpr const char* kElfInputMissing =
+    "this riduru was built without ELF input, which needs elfutils' libelf: install it "
+    "(Debian: apt-get install libelf-dev) and configure and build riduru again";
+
 // "0x%08x", the form every address and size of a header is shown in.
 std::string HexWord(std::uint32_t value);
 

@@ -421,4 +421,9 @@ Container ReadElf(std::span<const std::uint8_t> file)
     return container;
 }
 
+bool ElfInputBuilt()
+{
+    return true;
+}
+
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "base/Escaped.h"
@@ -327,71 +328,160 @@ std::size_t CountSymbolLines(std::string_view text)
 
 }  // namespace
 
-void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into)
-{
-    const std::uint16_t file = into.AddFile(fileName);
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
+// The lines of one file into a table. Symbols wait a few lines between their
+// hash and their Add, so that the name slot is fetched meanwhile; their names
+// point into the text they were read from, so Flush adds them all before that
+// text goes. A bad line adds those before it first: the first error in the
+// file is the one reported.
+class SymbolFileParser {
+public:
+    SymbolFileParser(std::string_view fileName, SymbolTable& into)
+        : fileName(fileName), into(into), file(into.AddFile(fileName)), reader(fileName)
+    {
     }
-    into.Reserve(CountSymbolLines(text), text.size());
 
-    // Symbols wait a few lines between their hash and their Add, so that the
-    // name slot is fetched meanwhile. A bad line adds those before it first:
-    // the first error in the file is the one reported.
+    void Line(std::string_view line)
+    {
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        std::optional<Symbol> symbol;
+        try {
+            if (reader.lineNumber == std::numeric_limits<std::uint32_t>::max()) {
+                throw SymbolFileError(std::string(fileName) + ": more than 4294967295 lines");
+            }
+            ++reader.lineNumber;
+            symbol = reader.Read(line);
+        } catch (const SymbolFileError&) {
+            Flush();
+            into.Finish();
+            throw;
+        }
+        if (!symbol) {
+            return;
+        }
+        if (waiting == kAhead) {
+            AddOldest();
+        }
+        const std::uint64_t hash = SymbolTable::HashName(symbol->name);
+        into.PrefetchName(hash);
+        pending[(oldest + waiting) % kAhead] = {*symbol, hash, reader.lineNumber};
+        ++waiting;
+    }
+
+    void Flush()
+    {
+        while (waiting > 0) {
+            AddOldest();
+        }
+    }
+
+    void End()
+    {
+        Flush();
+        into.Finish();
+    }
+
+private:
+    void AddOldest()
+    {
+        const Pending& next = pending[oldest];
+        oldest = (oldest + 1) % kAhead;
+        --waiting;
+        into.Add(next.symbol, next.hash, file, next.line);
+    }
+
     struct Pending {
         Symbol symbol;
         std::uint64_t hash;
         std::uint32_t line;
     };
-    constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kAhead = 8;
+
+    std::string_view fileName;
+    SymbolTable& into;
+    std::uint16_t file;
+    LineReader reader;
     std::array<Pending, kAhead> pending{};
     std::size_t oldest = 0;
     std::size_t waiting = 0;
-    const auto addOldest = [&] {
-        const Pending& next = pending[oldest];
-        oldest = (oldest + 1) % kAhead;
-        --waiting;
-        into.Add(next.symbol, next.hash, file, next.line);
-    };
+};
 
-    LineReader reader(fileName);
-    try {
-        ForEachLine(text, [&](std::string_view line) {
-            if (line.ends_with('\r')) {
-                line.remove_suffix(1);
-            }
-            std::optional<Symbol> symbol;
-            try {
-                if (reader.lineNumber == std::numeric_limits<std::uint32_t>::max()) {
-                    throw SymbolFileError(std::string(fileName) + ": more than 4294967295 lines");
-                }
-                ++reader.lineNumber;
-                symbol = reader.Read(line);
-            } catch (const SymbolFileError&) {
-                while (waiting > 0) {
-                    addOldest();
-                }
-                throw;
-            }
-            if (!symbol) {
-                return;
-            }
-            if (waiting == kAhead) {
-                addOldest();
-            }
-            const std::uint64_t hash = SymbolTable::HashName(symbol->name);
-            into.PrefetchName(hash);
-            pending[(oldest + waiting) % kAhead] = {*symbol, hash, reader.lineNumber};
-            ++waiting;
-        });
-        while (waiting > 0) {
-            addOldest();
-        }
-    } catch (const SymbolFileError&) {
-        into.Finish();
-        throw;
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of a file read piece by piece: each piece's whole lines, the
+// rest of its last line carried into the next.
+template <typename Visit>
+void ForEachLineOfPieces(std::uint64_t size, const ReadPiece& read, Visit& visit)
+{
+    const auto each = [&visit](std::string_view line) { visit(line); };
+    std::string text;
+    if (size == 0) {
+        // Read all the same: the reader refuses a file whose size says
+        // nothing of what it holds (files under /proc).
+        char none = 0;
+        read(0, &none, 0);
+        return;
     }
-    into.Finish();
+    std::uint64_t at = 0;
+    while (at < size) {
+        const std::size_t carried = text.size();
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kSymbolPieceBytes, size - at));
+        text.resize(carried + count);
+        read(at, text.data() + carried, count);
+        if (at == 0 && std::string_view(text).starts_with(kByteOrderMark)) {
+            text.erase(0, kByteOrderMark.size());
+        }
+        at += count;
+        if (at < size) {
+            const std::size_t lastFeed = text.rfind('\n');
+            if (lastFeed == std::string::npos) {
+                continue;  // a line longer than a piece: read on
+            }
+            ForEachLine(std::string_view(text).substr(0, lastFeed + 1), each);
+            visit.EndOfPiece();
+            text.erase(0, lastFeed + 1);
+        } else {
+            ForEachLine(text, each);
+            visit.EndOfPiece();
+        }
+    }
+}
+
+}  // namespace
+
+void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into)
+{
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    SymbolFileParser parser(fileName, into);
+    into.Reserve(CountSymbolLines(text), text.size());
+    ForEachLine(text, [&parser](std::string_view line) { parser.Line(line); });
+    parser.End();
+}
+
+void ParseSymbolFile(std::uint64_t size, const ReadPiece& read, std::string_view fileName, SymbolTable& into)
+{
+    SymbolFileParser parser(fileName, into);
+    // Room for every symbol line at once: the file is read twice, a piece
+    // at a time, and never held whole.
+    struct Counter {
+        std::size_t count = 0;
+        void operator()(std::string_view line) { count += IsCommentLine(TrimStart(line)) ? 0 : 1; }
+        void EndOfPiece() {}
+    } counter;
+    ForEachLineOfPieces(size, read, counter);
+    into.Reserve(counter.count, static_cast<std::size_t>(size));
+    struct Feeder {
+        SymbolFileParser& parser;
+        void operator()(std::string_view line) { parser.Line(line); }
+        void EndOfPiece() { parser.Flush(); }
+    } feeder{parser};
+    ForEachLineOfPieces(size, read, feeder);
+    parser.End();
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "SymbolTable.h"
@@ -22,5 +24,13 @@ void CheckGivenName(std::string_view name, std::string_view source, std::uint32_
 // over. Throws SymbolFileError at the first line that cannot be used; the
 // table then holds the symbols of the lines before it.
 void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
+
+// The same for a file of size bytes that read fills in pieces: read(at,
+// into, count) puts its count bytes from at into into, or throws. The file is
+// read twice, a piece at a time, and never held whole: a large file costs
+// the table's memory and one piece.
+using ReadPiece = std::function<void(std::uint64_t at, char* into, std::size_t count)>;
+inline constexpr std::size_t kSymbolPieceBytes = std::size_t{1} << 20;
+void ParseSymbolFile(std::uint64_t size, const ReadPiece& read, std::string_view fileName, SymbolTable& into);
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -91,10 +91,44 @@ std::optional<Symbol> SymbolTable::Find(std::uint32_t address) const
     if (addressSlots.empty()) {
         return std::nullopt;
     }
+    // A listing asks for its lines in address order, and the entries are in
+    // that order: before the index, whose slots lie all over memory, this
+    // thread tries the entries after the two it found last, the line it is
+    // on and the last found through the index (a branch's target, or the
+    // first line of a walk), which becomes the line when the next follows it.
+    struct Recent {
+        const SymbolTable* table = nullptr;
+        std::size_t line = 0;
+        std::size_t found = 0;
+    };
+    thread_local Recent recent;
+    if (recent.table == this) {
+        const auto at = [&](std::size_t from) {
+            const std::size_t end = std::min(from + 2, entries.size());
+            for (std::size_t i = from; i < end; ++i) {
+                if (entries[i].address == address) {
+                    return i;
+                }
+            }
+            return entries.size();
+        };
+        if (const std::size_t i = at(recent.line); i < entries.size()) {
+            recent.line = i;
+            return View(entries[i]);
+        }
+        if (const std::size_t i = at(recent.found); i < entries.size()) {
+            recent.line = i;
+            return View(entries[i]);
+        }
+    }
     const AddressSlot& slot = addressSlots[AddressSlotOf(address)];
     if (slot.entry == kEmpty) {
         return std::nullopt;
     }
+    if (recent.table != this) {
+        recent = {this, slot.entry, slot.entry};
+    }
+    recent.found = slot.entry;
     return View(entries[slot.entry]);
 }
 

@@ -136,6 +136,10 @@ public:
 
 private:
     friend void ParseSymbolFile(std::string_view text, std::string_view fileName, SymbolTable& into);
+    friend void ParseSymbolFile(std::uint64_t size,
+                                const std::function<void(std::uint64_t, char*, std::size_t)>& read,
+                                std::string_view fileName, SymbolTable& into);
+    friend class SymbolFileParser;
 
     struct Entry {
         std::uint32_t address;

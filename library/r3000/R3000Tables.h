@@ -705,9 +705,11 @@ inline constexpr Group kMoveToCop0PsGroup{0, kMoveToCop0Ps};
 inline constexpr auto kCop0Ps = Overlay(kCop0Complete, {{0, Into(kMoveFromCop0PsGroup)}, {4, Into(kMoveToCop0PsGroup)}});
 inline constexpr Group kCop0PsGroup{21, kCop0Ps};
 
-// GTE commands by their real op, bits 0-5; the fields a command takes are
-// its operands, as the GTE's macros take them. An op no command has stays a
-// coprocessor operation.
+// GTE commands by their real op, bits 0-5; the fields of the word are its
+// operands: every command shows sf (bit 19) and lm (bit 10), which the GTE
+// reads for any command, so that two words that differ there list apart;
+// MVMVA shows mx, v and cv too. An op no command has stays a coprocessor
+// operation.
 constexpr Row Gte(std::string_view mnemonic, Codes fields, ParsedFormat comment)
 {
     return {mnemonic, fields, comment, {}};
@@ -716,30 +718,30 @@ constexpr Row Gte(std::string_view mnemonic, Codes fields, ParsedFormat comment)
 inline constexpr auto kGteCommands = MakeTable<64>(
     Renamed("COP2", kCopOperation),
     {
-        {0x01, With(Does(G::GteCommand), Gte("RTPS", {}, "GTE: perspective transformation of vector 0"))},
-        {0x06, With(Does(G::GteCommand), Gte("NCLIP", {}, "GTE: normal clipping of the screen triangle"))},
+        {0x01, With(Does(G::GteCommand), Gte("RTPS", {GteSf, GteLm}, "GTE: perspective transformation of vector 0"))},
+        {0x06, With(Does(G::GteCommand), Gte("NCLIP", {GteSf, GteLm}, "GTE: normal clipping of the screen triangle"))},
         {0x0C, With(Does(G::GteCommand),
-                    Gte("OP", {GteSf}, "GTE: outer product of IR and the rotation matrix's diagonal"))},
-        {0x10, With(Does(G::GteCommand), Gte("DPCS", {}, "GTE: depth cueing of RGBC"))},
-        {0x11, With(Does(G::GteCommand), Gte("INTPL", {}, "GTE: interpolation of IR and the far color"))},
+                    Gte("OP", {GteSf, GteLm}, "GTE: outer product of IR and the rotation matrix's diagonal"))},
+        {0x10, With(Does(G::GteCommand), Gte("DPCS", {GteSf, GteLm}, "GTE: depth cueing of RGBC"))},
+        {0x11, With(Does(G::GteCommand), Gte("INTPL", {GteSf, GteLm}, "GTE: interpolation of IR and the far color"))},
         {0x12, With(Does(G::GteCommand),
                     Gte("MVMVA", {GteSf, GteMx, GteV, GteCv, GteLm}, "GTE: matrix times vector plus translation"))},
-        {0x13, With(Does(G::GteCommand), Gte("NCDS", {}, "GTE: normal color and depth cue of vector 0"))},
-        {0x14, With(Does(G::GteCommand), Gte("CDP", {}, "GTE: color and depth cue"))},
-        {0x16, With(Does(G::GteCommand), Gte("NCDT", {}, "GTE: normal color and depth cue of vectors 0 to 2"))},
-        {0x1B, With(Does(G::GteCommand), Gte("NCCS", {}, "GTE: normal color of vector 0 times RGBC"))},
-        {0x1C, With(Does(G::GteCommand), Gte("CC", {}, "GTE: color times RGBC"))},
-        {0x1E, With(Does(G::GteCommand), Gte("NCS", {}, "GTE: normal color of vector 0"))},
-        {0x20, With(Does(G::GteCommand), Gte("NCT", {}, "GTE: normal color of vectors 0 to 2"))},
-        {0x28, With(Does(G::GteCommand), Gte("SQR", {GteSf}, "GTE: square of IR"))},
-        {0x29, With(Does(G::GteCommand), Gte("DPCL", {}, "GTE: depth cue of the light color"))},
-        {0x2A, With(Does(G::GteCommand), Gte("DPCT", {}, "GTE: depth cueing of the three colors of the FIFO"))},
-        {0x2D, With(Does(G::GteCommand), Gte("AVSZ3", {}, "GTE: average of three Z values"))},
-        {0x2E, With(Does(G::GteCommand), Gte("AVSZ4", {}, "GTE: average of four Z values"))},
-        {0x30, With(Does(G::GteCommand), Gte("RTPT", {}, "GTE: perspective transformation of vectors 0 to 2"))},
-        {0x3D, With(Does(G::GteCommand), Gte("GPF", {GteSf}, "GTE: general purpose interpolation"))},
-        {0x3E, With(Does(G::GteCommand), Gte("GPL", {GteSf}, "GTE: general purpose interpolation with base"))},
-        {0x3F, With(Does(G::GteCommand), Gte("NCCT", {}, "GTE: normal color of vectors 0 to 2 times RGBC"))},
+        {0x13, With(Does(G::GteCommand), Gte("NCDS", {GteSf, GteLm}, "GTE: normal color and depth cue of vector 0"))},
+        {0x14, With(Does(G::GteCommand), Gte("CDP", {GteSf, GteLm}, "GTE: color and depth cue"))},
+        {0x16, With(Does(G::GteCommand), Gte("NCDT", {GteSf, GteLm}, "GTE: normal color and depth cue of vectors 0 to 2"))},
+        {0x1B, With(Does(G::GteCommand), Gte("NCCS", {GteSf, GteLm}, "GTE: normal color of vector 0 times RGBC"))},
+        {0x1C, With(Does(G::GteCommand), Gte("CC", {GteSf, GteLm}, "GTE: color times RGBC"))},
+        {0x1E, With(Does(G::GteCommand), Gte("NCS", {GteSf, GteLm}, "GTE: normal color of vector 0"))},
+        {0x20, With(Does(G::GteCommand), Gte("NCT", {GteSf, GteLm}, "GTE: normal color of vectors 0 to 2"))},
+        {0x28, With(Does(G::GteCommand), Gte("SQR", {GteSf, GteLm}, "GTE: square of IR"))},
+        {0x29, With(Does(G::GteCommand), Gte("DPCL", {GteSf, GteLm}, "GTE: depth cue of the light color"))},
+        {0x2A, With(Does(G::GteCommand), Gte("DPCT", {GteSf, GteLm}, "GTE: depth cueing of the three colors of the FIFO"))},
+        {0x2D, With(Does(G::GteCommand), Gte("AVSZ3", {GteSf, GteLm}, "GTE: average of three Z values"))},
+        {0x2E, With(Does(G::GteCommand), Gte("AVSZ4", {GteSf, GteLm}, "GTE: average of four Z values"))},
+        {0x30, With(Does(G::GteCommand), Gte("RTPT", {GteSf, GteLm}, "GTE: perspective transformation of vectors 0 to 2"))},
+        {0x3D, With(Does(G::GteCommand), Gte("GPF", {GteSf, GteLm}, "GTE: general purpose interpolation"))},
+        {0x3E, With(Does(G::GteCommand), Gte("GPL", {GteSf, GteLm}, "GTE: general purpose interpolation with base"))},
+        {0x3F, With(Does(G::GteCommand), Gte("NCCT", {GteSf, GteLm}, "GTE: normal color of vectors 0 to 2 times RGBC"))},
     });
 inline constexpr Group kGteCommandsGroup{0, kGteCommands};
 

@@ -105,7 +105,8 @@ std::string_view TrimmedEnd(std::string_view text)
 class GnuAs : public Syntax {
 public:
     GnuAs(const RunConfig& config, const SyntaxOptions& options)
-        : Syntax(config), options(options), firstAddress(range.AddressOf(range.Start())),
+        : Syntax(config), options(options), littleEndian(config.littleEndian),
+          firstAddress(range.AddressOf(range.Start())),
           hasHead(firstAddress % 16 != 0 && firstAddress % 4 == 0), headEnd((firstAddress | 15) + 1)
     {
     }
@@ -152,7 +153,14 @@ public:
         // noreorder: no delay slot is filled or padded; noat: $at is a
         // register like any other; nomacro: a text that GNU as would expand
         // is warned of rather than taken.
+        // GNU as for MIPS writes big-endian words unless told otherwise, so
+        // little-endian code (a PlayStation's) says what its tools need.
+        const std::string_view order =
+            littleEndian ? "\t# The words are little-endian: assemble with as -EL and link with ld -EL.\n" : "";
         const std::string_view sets = "\t.set\tnoreorder\n\t.set\tnoat\n\t.set\tnomacro\n";
+        char* const orderText = out.Room(order.size());
+        Put(orderText, order);
+        out.Advance(order.size());
         const std::string_view section =
             hasHead ? "\t# GNU as aligns .text to 16 bytes, and ld puts .text.hot before it at the address\n"
                       "\t# linked at: the words before the first 16-byte boundary go there.\n"
@@ -471,6 +479,7 @@ private:
     }
 
     SyntaxOptions options;
+    bool littleEndian;           // the words are read least significant byte first
     std::uint32_t firstAddress;  // the address of the first line, which the source is linked at
     // A listing that starts at a word between 16-byte boundaries has a
     // head: its words up to headEnd, the first boundary, in a section of

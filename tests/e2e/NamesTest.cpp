@@ -240,7 +240,13 @@ TEST_F(Names, PlayStationSourceAssemblesBack)
                                  "\t.word\t0x4a180001", "RTPS", "mfc0\t$t2, $12"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
-    const std::string raw = tools.Reassemble(dir / "ps.s", 0x80010000u, dir, false);
+    // A PlayStation is little-endian: so is the sample, made from its source
+    // with as -EL, and so is the source riduru writes, which says so.
+    EXPECT_NE(text.find("as -EL"), std::string::npos) << text;
+    const std::string sample = tools.Build(kSamples / "r3000-playstation.s", 0x80010000u, dir, true);
+    ASSERT_FALSE(sample.empty()) << ReadFile(dir / "tools.log");
+    EXPECT_EQ(ReadFileBytes(sample), ReadFileBytes(kSamples / "r3000-playstation.bin"));
+    const std::string raw = tools.Reassemble(dir / "ps.s", 0x80010000u, dir, true);
     ASSERT_FALSE(raw.empty()) << ReadFile(dir / "tools.log");
     EXPECT_EQ(ReadFileBytes(raw), ReadFileBytes(kSamples / "r3000-playstation.bin"));
 }
@@ -503,31 +509,35 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         const char* operands;
     };
     const Case cases[] = {
-        // GTE commands: name, canonical word (n digits with sf = 1 where a command takes it).
-        {0x4A180001, "RTPS", ""},
-        {0x4B400006, "NCLIP", ""},
-        {0x4B78000C, "OP", "sf=1"},
-        {0x4B70000C, "OP", "sf=0"},
-        {0x4A780010, "DPCS", ""},
-        {0x4A980011, "INTPL", ""},
+        // GTE commands: name, canonical word (n digits with sf = 1 where a command takes it);
+        // every command shows sf and lm, so that words that differ there differ in the listing.
+        {0x4A180001, "RTPS", "sf=1, lm=0"},
+        {0x4A100001, "RTPS", "sf=0, lm=0"},
+        {0x4A180401, "RTPS", "sf=1, lm=1"},
+        {0x4A200030, "RTPT", "sf=0, lm=0"},
+        {0x4B400006, "NCLIP", "sf=0, lm=0"},
+        {0x4B78000C, "OP", "sf=1, lm=0"},
+        {0x4B70000C, "OP", "sf=0, lm=0"},
+        {0x4A780010, "DPCS", "sf=1, lm=0"},
+        {0x4A980011, "INTPL", "sf=1, lm=0"},
         {0x4A486012, "MVMVA", "sf=1, mx=RT, v=V0, cv=none, lm=0"},  // rtv0: mvmva 1,0,0,3,0
         {0x4A4BA412, "MVMVA", "sf=1, mx=LLM, v=IR, cv=BK, lm=1"},
-        {0x4AE80413, "NCDS", ""},
-        {0x4B280414, "CDP", ""},
-        {0x4AF80416, "NCDT", ""},
-        {0x4B08041B, "NCCS", ""},
-        {0x4B38041C, "CC", ""},
-        {0x4AC8041E, "NCS", ""},
-        {0x4AD80420, "NCT", ""},
-        {0x4AA80428, "SQR", "sf=1"},
-        {0x4A680029, "DPCL", ""},
-        {0x4AF8002A, "DPCT", ""},
-        {0x4B58002D, "AVSZ3", ""},
-        {0x4B68002E, "AVSZ4", ""},
-        {0x4A280030, "RTPT", ""},
-        {0x4B98003D, "GPF", "sf=1"},
-        {0x4BA8003E, "GPL", "sf=1"},
-        {0x4B18043F, "NCCT", ""},
+        {0x4AE80413, "NCDS", "sf=1, lm=1"},
+        {0x4B280414, "CDP", "sf=1, lm=1"},
+        {0x4AF80416, "NCDT", "sf=1, lm=1"},
+        {0x4B08041B, "NCCS", "sf=1, lm=1"},
+        {0x4B38041C, "CC", "sf=1, lm=1"},
+        {0x4AC8041E, "NCS", "sf=1, lm=1"},
+        {0x4AD80420, "NCT", "sf=1, lm=1"},
+        {0x4AA80428, "SQR", "sf=1, lm=1"},
+        {0x4A680029, "DPCL", "sf=1, lm=0"},
+        {0x4AF8002A, "DPCT", "sf=1, lm=0"},
+        {0x4B58002D, "AVSZ3", "sf=1, lm=0"},
+        {0x4B68002E, "AVSZ4", "sf=1, lm=0"},
+        {0x4A280030, "RTPT", "sf=1, lm=0"},
+        {0x4B98003D, "GPF", "sf=1, lm=0"},
+        {0x4BA8003E, "GPL", "sf=1, lm=0"},
+        {0x4B18043F, "NCCT", "sf=1, lm=1"},
         // GTE data registers (MFC2, MTC2, LWC2, SWC2): 0-7 VXY0 .. OTZ, 8-15 IR0 .. SXYP,
         // 16-23 SZ0 .. RES1, 24-31 MAC0 .. LZCR.
         {0x48020000, "MFC2", "R2, VXY0"},
@@ -567,7 +577,7 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         image.insert(image.end(), word.begin(), word.end());
     }
     WriteFile(dir / "gte.bin", image);
-    const Outcome outcome = Run({"s", "gte.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+    const Outcome outcome = Run({"s", "gte.bin", "c", "R3000", "--machine=playstation", "--endian=big", "--format=jsonl"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::map<std::uint64_t, Json> lines = ByAddress(outcome.out);
     ASSERT_EQ(lines.size(), std::size(cases));
@@ -577,6 +587,30 @@ TEST_F(Names, PlayStationGteCommandsAndCoprocessorRegisters)
         EXPECT_EQ(line["mnemonic"].text, c.mnemonic) << std::hex << c.word;
         EXPECT_EQ(line["operands"].text, c.operands) << std::hex << c.word;
         address += 4;
+    }
+}
+
+// RTPS with sf=0 or lm=1 is not the RTPS of the canonical word: the text,
+// the JSON operands and the source's comments tell all three apart.
+TEST_F(Names, GteFieldsTellCommandWordsApart)
+{
+    WriteFile(dir / "rtps.bin", Words32({0x4A180001, 0x4A100001, 0x4A180401}));
+    const std::vector<std::string> base = {"s", "rtps.bin", "c", "R3000", "--machine=playstation", "--endian=big"};
+    const auto run = [&](const char* format) {
+        std::vector<std::string> args = base;
+        args.push_back(format);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return outcome.out;
+    };
+    const std::string text = run("--format=text");
+    const std::string json = run("--format=jsonl");
+    const std::string source = run("--format=asm");
+    for (const char* fields : {"sf=1, lm=0", "sf=0, lm=0", "sf=1, lm=1"}) {
+        SCOPED_TRACE(fields);
+        EXPECT_NE(text.find(std::string("RTPS\t\t") + fields + "\t"), std::string::npos) << text;
+        EXPECT_NE(json.find(std::string("\"operands\":\"") + fields + "\""), std::string::npos) << json;
+        EXPECT_NE(source.find(std::string("RTPS ") + fields + " ;"), std::string::npos) << source;
     }
 }
 
@@ -621,7 +655,7 @@ TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
             image.insert(image.end(), bytes.begin(), bytes.end());
         }
         WriteFile(dir / "io.bin", image);
-        const Outcome json = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--format=jsonl"});
+        const Outcome json = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--endian=big", "--format=jsonl"});
         ASSERT_EQ(json.status, 0) << json.err;
         const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
         ASSERT_EQ(lines.size(), c.words.size());
@@ -629,7 +663,7 @@ TEST_F(Names, PlayStationIoRegistersOfLuiPairs)
             const bool last = address == 4 * (c.words.size() - 1);
             EXPECT_EQ(line.Has("register") ? line["register"].text : "", last ? c.name : "") << address;
         }
-        const Outcome text = Run({"s", "io.bin", "c", "R3000", "--machine=playstation"});
+        const Outcome text = Run({"s", "io.bin", "c", "R3000", "--machine=playstation", "--endian=big"});
         const std::vector<std::string> textLines = Lines(text.out);
         ASSERT_EQ(textLines.size(), c.words.size());
         EXPECT_EQ(textLines.back().ends_with(std::string(" (") + c.name + ")"), c.name[0] != '\0')
@@ -668,9 +702,7 @@ TEST_F(Names, PlayStationIoLookBackReachesSixteenWords)
                 WriteFile(dir / "io.bin", image);
                 std::vector<std::string> args = {"s", "io.bin", "c", "R3000", "S", std::to_string(start),
                                                  "--machine=playstation", "--format=jsonl"};
-                if (little) {
-                    args.push_back("--endian=little");
-                }
+                args.push_back(little ? "--endian=little" : "--endian=big");
                 const Outcome json = Run(args);
                 ASSERT_EQ(json.status, 0) << json.err;
                 const std::map<std::uint64_t, Json> lines = ByAddress(json.out);
@@ -740,6 +772,9 @@ TEST_F(Names, NamesAFormatCannotWriteAreRefusedAtLoad)
         if (*c.machine != '\0') {
             args.push_back(c.machine);
         }
+        if (std::string_view(c.machine) == "--machine=playstation") {
+            args.push_back("--endian=big");  // the image is big-endian, as a PlayStation's never is
+        }
         const Outcome outcome = Run(args);
         if (*c.refusal != '\0') {
             EXPECT_EQ(outcome.status, 1);
@@ -779,7 +814,7 @@ TEST_F(Names, LoadSideIoNamesAreDefinedInSource)
     const std::vector<std::uint8_t> code = {0x3C, 0x08, 0x1F, 0x80, 0x8D, 0x09, 0x18, 0x14,
                                             0x8D, 0x0A, 0x18, 0x10, 0x00, 0x00, 0x00, 0x00};
     WriteFile(dir / "poll.bin", code);
-    const Outcome source = Run({"s", "poll.bin", "c", "R3000", "b", "0x80010000", "--machine=playstation",
+    const Outcome source = Run({"s", "poll.bin", "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                 "--format=asm", "o", "poll.s"});
     ASSERT_EQ(source.status, 0) << source.err;
     const std::string text = ReadFile(dir / "poll.s");
@@ -826,7 +861,7 @@ TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
         }
         SCOPED_TRACE(Visible(name));
         WriteFile(dir / "one.sym", r3000_test::Hex(base).substr(2) + " " + name + "\n");
-        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+        const Outcome outcome = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                      "--symbols=one.sym", "--format=asm", "o", "one.s"});
         if (outcome.status != 0) {
             EXPECT_EQ(outcome.status, 1);
@@ -837,7 +872,7 @@ TEST_F(Names, GnuAsSourceTakesOnlyNamesThatAssembleBack)
     }
     EXPECT_GT(line, 50u);
     WriteFile(dir / "all.sym", kept);
-    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation",
+    const Outcome source = Run({"s", image, "c", "R3000", "b", "0x80010000", "--machine=playstation", "--endian=big",
                                 "--symbols=all.sym", "--format=asm", "o", "all.s"});
     ASSERT_EQ(source.status, 0) << source.err;
     const std::string raw = tools.Reassemble(dir / "all.s", base, dir, false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -292,4 +293,93 @@ TEST(SymbolFile, ManySymbolsStayFindableWithinTheMemoryBudget)
     EXPECT_EQ(seen, kCount);
     // 64 bytes a symbol besides the names, and the last block of names.
     EXPECT_LE(table.HeldBytes(), 64 * std::size_t{kCount} + nameBytes + (std::size_t{1} << 20));
+}
+
+// A file read a piece at a time gives the table, warnings and errors its
+// whole text gives: lines across pieces, a byte order mark, CR LF, a line
+// longer than a piece, and an error far into the file with its line number.
+TEST(SymbolFile, PiecesGiveWhatTheWholeTextGives)
+{
+    const auto lines = [](std::size_t count, std::string_view ending) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            char line[96];
+            if (i % 2 != 0) {
+                std::snprintf(line, sizeof line, "%08zX T f_%zu", 0x80000000 + 4 * i, i);
+            } else {
+                std::snprintf(line, sizeof line, "f_%zu = 0x%08zX; // type:func", i, 0x80000000 + 4 * i);
+            }
+            text += line;
+            text += ending;
+        }
+        return text;
+    };
+    const std::string longName(kSymbolPieceBytes + 100, 'n');
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"lines across pieces", lines(120000, "\n")},
+        {"byte order mark and CR LF", "\xEF\xBB\xBF" + lines(90000, "\r\n")},
+        {"no line feed at the end", lines(70000, "\n") + "10 last"},
+        {"a line longer than a piece", lines(10, "\n") + "4 " + longName + "\n" + lines(3, "\n")},
+        {"a name twice", lines(80000, "\n") + "8 f_2\n"},
+        {"an error far in", lines(100000, "\n") + "\n\n# comment\nnot a symbol line at all\n" + lines(5, "\n")},
+        {"empty", ""},
+        {"blank lines only", std::string(kSymbolPieceBytes * 2 + 5, '\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SymbolTable whole;
+        std::string wholeError;
+        try {
+            ParseSymbolFile(c.text, "f.sym", whole);
+        } catch (const SymbolFileError& error) {
+            wholeError = error.what();
+        }
+        SymbolTable pieces;
+        std::string piecesError;
+        std::size_t reads = 0;
+        const ReadPiece read = [&](std::uint64_t at, char* into, std::size_t count) {
+            ASSERT_LE(at + count, c.text.size());
+            ASSERT_LE(count, kSymbolPieceBytes);
+            std::memcpy(into, c.text.data() + at, count);
+            ++reads;
+        };
+        try {
+            ParseSymbolFile(c.text.size(), read, "f.sym", pieces);
+        } catch (const SymbolFileError& error) {
+            piecesError = error.what();
+        }
+        EXPECT_EQ(piecesError, wholeError);
+        EXPECT_EQ(Rows(pieces), Rows(whole));
+        EXPECT_EQ(pieces.Warnings(), whole.Warnings());
+        EXPECT_EQ(pieces.WarningCount(), whole.WarningCount());
+        EXPECT_GE(reads, c.text.size() > kSymbolPieceBytes ? 4u : 0u);
+    }
+}
+
+// Lookups in address order, as a listing makes them, with a lookup elsewhere
+// between them, and from two tables in turn, find what the index finds.
+TEST(SymbolFile, LookupsInOrderAndOutOfOrderAgree)
+{
+    SymbolTable first;
+    SymbolTable second;
+    ParseSymbolFile("100 a\n104 b\n108 c\n10C d\n200 far\n", "one", first);
+    ParseSymbolFile("104 B\n108 C\n", "two", second);
+    const std::pair<std::uint32_t, const char*> walk[] = {
+        {0x100, "a"}, {0x104, "b"}, {0x200, "far"}, {0x108, "c"}, {0x10A, nullptr}, {0x10C, "d"},
+        {0x104, "b"}, {0x100, "a"}, {0x300, nullptr}, {0x108, "c"},
+    };
+    for (const auto& [address, name] : walk) {
+        SCOPED_TRACE(address);
+        const auto found = first.Find(address);
+        EXPECT_EQ(found.has_value(), name != nullptr);
+        if (found && name != nullptr) {
+            EXPECT_EQ(found->name, name);
+        }
+        const auto other = second.Find(address);
+        EXPECT_EQ(other ? std::string(other->name) : "", address == 0x104 ? "B" : address == 0x108 ? "C" : "");
+    }
 }

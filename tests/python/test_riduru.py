@@ -91,7 +91,7 @@ def test_listing_equals_command_line(args, options):
     data = (SAMPLES / name).read_bytes()
     assert riduru.listing(data, **options).encode() == expected
     written = io.StringIO()
-    assert riduru.listing(memoryview(data), **options, out=written, threads=2) is None
+    assert riduru.listing(memoryview(data), **options, out=written, threads=2) == ()
     assert written.getvalue().encode() == expected
 
 
@@ -414,3 +414,123 @@ def test_analyze_maps_the_program_as_the_command_line_does(tmp_path):
         riduru.listing(MAPPED, core="JRISCG", analyze=True)
     with pytest.raises(TypeError):
         riduru.listing(MAPPED, analyze=True, entry=["x"])
+
+
+def run_command_line(args):
+    """The program's standard output and error, run from the repository."""
+    if not BINARY:
+        pytest.skip("RIDURU_BINARY names no command-line program")
+    result = subprocess.run([BINARY, *args], cwd=ROOT, capture_output=True, check=False)
+    return result.returncode, result.stdout, result.stderr.decode()
+
+
+def elf_built():
+    try:
+        riduru.listing(b"\x7fELF", input="elf")
+    except riduru.Error as error:
+        return "built without ELF input" not in str(error)
+    return True
+
+
+# input= reads an executable as the command line's --input does: the same
+# standard output, and the same warnings in the same words.
+EXECUTABLES = [
+    ("r3000-compiled.exe", "psx-exe", []),
+    ("r3000-compiled.exe", "auto", ["--format=jsonl"]),
+    ("r3000-compiled.exe", "psx-exe", ["--format=asm"]),
+    ("r3000-compiled.exe", "auto", ["--machine=playstation"]),
+    ("r3000-compiled.elf", "elf", []),
+    ("r3000-compiled.elf", "auto", ["--format=jsonl", "--complete"]),
+    ("r3000-boot.bin", "raw", ["b", "0xBFC00000"]),
+]
+
+
+@pytest.mark.parametrize("name,kind,args", EXECUTABLES, ids=lambda value: str(value))
+def test_input_reads_executables_as_the_command_line(name, kind, args):
+    if name.endswith(".elf") and not elf_built():
+        pytest.skip("built without ELF input")
+    status, expected, err = run_command_line(["s", f"samples/{name}", "c", "R3000", f"--input={kind}", *args])
+    assert status == 0
+    options = dict(input=kind)
+    for arg in args:
+        if arg.startswith("--format="):
+            options["format"] = arg.split("=")[1]
+        elif arg == "--complete":
+            options["complete"] = True
+        elif arg == "--machine=playstation":
+            options["machine"] = "playstation"
+    if "b" in args:
+        options["base"] = int(args[args.index("b") + 1], 16)
+    data = (SAMPLES / name).read_bytes()
+    listing = riduru.listing(data, **options)
+    assert isinstance(listing, str) and isinstance(listing, riduru.Listing)
+    assert listing.encode() == expected
+    said = [line.removeprefix("riduru: warning: ") for line in err.splitlines() if line.startswith("riduru: warning: ")]
+    assert list(listing.warnings) == said
+    written = io.StringIO()
+    assert list(riduru.listing(data, **options, out=written)) == said
+    assert written.getvalue().encode() == expected
+
+
+def test_input_names_the_code_of_an_executable():
+    data = (SAMPLES / "r3000-compiled.exe").read_bytes()
+    instructions = list(riduru.disassemble(data, input="auto"))
+    assert len(instructions) == 0x800 // 4
+    assert (instructions[0].offset, instructions[0].address) == (0x800, 0x80010000)
+    assert instructions[0].bytes == bytes.fromhex("0180023c")  # lui v0,0x8001, little-endian
+    entry = riduru.Disassembler(data, input="psx-exe").decode_address(0x80010310)
+    assert (entry.label, entry.mnemonic) == ("entry", "LUI")
+    # The same code read raw where the header puts it.
+    raw = list(riduru.disassemble(data, base=0x80010000, start=0x800, endian="little"))
+    assert [i.mnemonic for i in raw] == [i.mnemonic for i in instructions]
+    # auto reads a file that is neither as raw bytes.
+    boot = (SAMPLES / "r3000-boot.bin").read_bytes()
+    assert [i.comment for i in riduru.disassemble(boot, input="auto")] == [i.comment for i in riduru.disassemble(boot)]
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: riduru.listing(b"", input="coff"), ValueError, "input must be one of 'raw', 'psx-exe', 'elf', 'auto'"),
+    (lambda: riduru.listing(b"PS-X EXE", input="psx-exe"), riduru.Error, "the data is not a PS-X EXE"),
+    (lambda: riduru.listing((SAMPLES / "r3000-compiled.exe").read_bytes(), input="auto", start=0x800), ValueError,
+     "start, end and base go with a raw image"),
+    (lambda: riduru.listing((SAMPLES / "r3000-compiled.exe").read_bytes(), core="JRISCG", input="auto"),
+     ValueError, "holds MIPS code; use core 'R3000'"),
+    (lambda: riduru.listing((SAMPLES / "r3000-compiled.exe").read_bytes(), input="auto", mode="hunt"),
+     ValueError, "mode must be 'disassemble'"),
+], ids=lambda value: value if isinstance(value, str) else "")
+def test_input_refusals(call, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        call()
+
+
+# endian follows the machine: a PlayStation is little-endian, as the sample is.
+def test_endian_follows_the_machine():
+    data = (SAMPLES / "r3000-playstation.bin").read_bytes()
+    ps = [i.mnemonic for i in riduru.disassemble(data, machine="playstation")]
+    assert ps == [i.mnemonic for i in riduru.disassemble(data, machine="playstation", endian="little")]
+    assert ps != [i.mnemonic for i in riduru.disassemble(data, machine="playstation", endian="big")]
+    assert [i.mnemonic for i in riduru.disassemble(data)] == \
+        [i.mnemonic for i in riduru.disassemble(data, endian="big")]
+    assert "RTPS" in ps
+
+
+# Each instruction's group comes from its facts; the GTE's commands are
+# their own group.
+@pytest.mark.parametrize("word,machine,group", [
+    (0x4A180001, "playstation", "gte-command"),   # RTPS
+    (0x4A000006, "playstation", "gte-command"),   # NCLIP
+    (0x48025800, "playstation", "coprocessor-move"),  # mfc2
+    (0x1085FFFE, None, "branch"),                 # beq
+    (0x08004000, None, "jump"),                   # j
+    (0x0C004000, None, "call"),                   # jal
+    (0x03E00008, None, "jump"),                   # jr ra
+    (0x8FBF0014, None, "load"),                   # lw
+    (0xAFBF0014, None, "store"),                  # sw
+    (0x27BDFFE8, None, "arithmetic"),             # addiu
+    (0x00000000, None, "nop"),
+    (0x0000000C, None, "system-call"),
+    (0xFC000000, None, "none"),                   # no instruction takes it
+], ids=lambda value: f"{value:08x}" if isinstance(value, int) else str(value))
+def test_instruction_groups(word, machine, group):
+    ins = riduru.Disassembler(word.to_bytes(4, "big"), endian="big", complete=True, machine=machine).decode(0)
+    assert ins.group == group, ins

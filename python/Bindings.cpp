@@ -291,6 +291,60 @@ PYBIND11_MODULE(riduru, module)
         "out.write when out is given, and then the warnings returned. machine, symbols, names, endian, input, "
         "analyze and entry are those of disassemble().");
 
+    module.def(
+        "analyze",
+        [](py::handle data, py::handle core, py::handle base, py::handle endian, py::handle complete, py::handle start,
+           py::handle end, py::handle machine, py::handle symbols, py::handle names, py::handle entry) {
+            const Request request =
+                RequestOf(core, base, endian, complete, start, end, machine, symbols, names, Py_True, entry);
+            const HeldBuffer buffer(data);
+            MappedProgram mapped;
+            {
+                const py::gil_scoped_release released;
+                mapped = MapOfProgram(buffer.Bytes(), request.options);
+            }
+            py::list functions;
+            for (const MappedFunction& function : mapped.functions) {
+                py::dict item;
+                item["name"] = TextOf(function.name);
+                item["start"] = function.start;
+                item["end"] = function.end;
+                functions.append(item);
+            }
+            static const char* const kKinds[] = {"data", "string", "jump table"};
+            py::list items;
+            for (const MappedData& datum : mapped.data) {
+                py::dict item;
+                item["address"] = datum.address;
+                item["size"] = datum.size;
+                item["kind"] = kKinds[static_cast<unsigned>(datum.kind)];
+                items.append(item);
+            }
+            static const char* const kParts[] = {"whole", "hi", "lo"};
+            py::list references;
+            for (const MappedReference& reference : mapped.references) {
+                py::dict item;
+                item["place"] = reference.place;
+                item["target"] = reference.target;
+                item["part"] = kParts[static_cast<unsigned>(reference.part)];
+                item["symbol"] = TextOrNone(reference.symbol);
+                references.append(item);
+            }
+            py::dict map;
+            map["functions"] = functions;
+            map["data"] = items;
+            map["references"] = references;
+            return map;
+        },
+        py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
+        py::arg("complete") = false, py::arg("start") = 0, py::arg("end") = py::none(),
+        py::arg("machine") = py::none(), py::arg("symbols") = py::none(), py::arg("names") = py::none(),
+        py::arg("entry") = py::none(),
+        "The program map of data (R3000), as listing(analyze=True) shows it: a dict of 'functions' (name, "
+        "start, end), 'data' (address, size, kind: 'data', 'string' or 'jump table') and 'references' "
+        "(place, target, part: 'hi', 'lo' or 'whole', symbol), each in address order. Its entry points "
+        "are those of disassemble().");
+
     py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
         .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")
         .def_readonly("end", &JaguarRegion::end, "offset just after its last byte")

@@ -104,11 +104,13 @@ private:
         // One line for the piece, every field of it set again for each line.
         ListingLine line;
         const ProgramMap* map = config.map;
+        const DataItem* lastData = nullptr;
         for (std::int64_t offset = from; offset < to;) {
             if (map != nullptr) {
                 // Data by the map is listed as data, not as instructions.
-                const MapLine data = MapLineAt(*map, config.range.AddressOf(offset));
+                const MapLine data = MapLineAt(*map, config.range.AddressOf(offset), lastData);
                 if (data.kind != ItemKind::Code) {
+                    lastData = data.data;
                     builder.FillData(offset, data, room, line);
                     if (line.size == 0) {
                         break;

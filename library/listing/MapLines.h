@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "map/ProgramMap.h"
 
@@ -21,12 +22,25 @@ inline constexpr std::uint32_t kStringLineBytes = 32;
 
 // The line that starts at address, which the walk reaches line by line from
 // the start of the map.
-inline MapLine MapLineAt(const ProgramMap& map, std::uint32_t address)
+// last: the data item of the walk's last data line, or null; the next one
+// is most often the item after it, found without a search.
+inline MapLine MapLineAt(const ProgramMap& map, std::uint32_t address, const DataItem* last = nullptr)
 {
     if (map.IsCode(address)) {
         return {ItemKind::Code, nullptr, 0};
     }
-    const DataItem* item = map.DataItemContaining(address);
+    const std::span<const DataItem> items = map.DataItems();
+    const DataItem* item = nullptr;
+    if (last != nullptr && last >= items.data() && last < items.data() + items.size()) {
+        if (address - last->address < last->size) {
+            item = last;
+        } else if (last + 1 < items.data() + items.size() && address - last[1].address < last[1].size) {
+            item = last + 1;
+        }
+    }
+    if (item == nullptr) {
+        item = map.DataItemContaining(address);
+    }
     if (item == nullptr) {
         return {ItemKind::Data, nullptr, 1};
     }

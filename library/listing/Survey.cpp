@@ -18,11 +18,12 @@ Survey::Survey(const RunConfig& config, const Decoder& decoder, LabelStyle style
 {
 }
 
-std::uint32_t Survey::LineSize(std::int64_t offset) const
+std::uint32_t Survey::LineSize(std::int64_t offset, const DataItem*& lastData) const
 {
     if (config.map != nullptr) {
-        const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset));
+        const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
         if (line.kind != ItemKind::Code) {
+            lastData = line.data;
             return static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
         }
     }
@@ -42,6 +43,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
     }
     std::vector<std::int64_t> pieces;
     std::size_t untilPiece = 1;
+    const DataItem* lastLine = nullptr;
     for (std::int64_t offset = from; offset < to;) {
         if (--untilPiece == 0) {
             pieces.push_back(offset);
@@ -50,7 +52,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
         if (wantsLineStarts) {
             lineStarts.Set(static_cast<std::uint64_t>(offset - from) / step);
         }
-        const std::uint32_t size = LineSize(offset);
+        const std::uint32_t size = LineSize(offset, lastLine);
         if (size == 0) {
             break;
         }
@@ -73,10 +75,12 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
     ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
         const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
         std::size_t widest = longest[piece];
+        const DataItem* lastData = nullptr;
         for (std::int64_t offset = pieces[piece]; offset < end;) {
             if (config.map != nullptr) {
-                const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset));
+                const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
                 if (line.kind != ItemKind::Code) {
+                    lastData = line.data;
                     widest = LongestData(offset, line, widest);
                     const std::uint32_t size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
                     if (size == 0) {
@@ -210,7 +214,9 @@ void Survey::FindNamesOffLines(bool countOutside, const std::function<void(const
 
 std::size_t Survey::LongestData(std::int64_t offset, const MapLine& data, std::size_t longest) const
 {
-    if (measure == nullptr) {
+    // A number is at most "$" and 8 digits; only a name or a string can be longer.
+    if (measure == nullptr || (longest >= 9 && data.kind != ItemKind::String &&
+                               config.map->ReferenceAt(config.range.AddressOf(offset)) == nullptr)) {
         return longest;
     }
     ListingLine line;

@@ -81,7 +81,8 @@ public:
 
     // The bytes of the line at offset: an instruction's, or with the program
     // map a data line's.
-    std::uint32_t LineSize(std::int64_t offset) const;
+    // lastData: the item of the last data line met, which the walk keeps.
+    std::uint32_t LineSize(std::int64_t offset, const DataItem*& lastData) const;
 
 private:
     // The longer of longest and the operands of the data line at offset.

@@ -534,3 +534,26 @@ def test_endian_follows_the_machine():
 def test_instruction_groups(word, machine, group):
     ins = riduru.Disassembler(word.to_bytes(4, "big"), endian="big", complete=True, machine=machine).decode(0)
     assert ins.group == group, ins
+
+
+def test_the_program_map_through_the_module():
+    mapped = riduru.analyze(MAPPED, base=0x80010000)
+    assert mapped["functions"] == [{"name": "func_80010000", "start": 0x80010000, "end": 0x80010014},
+                                   {"name": "func_80010014", "start": 0x80010014, "end": 0x8001001C}]
+    assert mapped["data"] == [{"address": 0x8001001C, "size": 4, "kind": "data"},
+                              {"address": 0x80010020, "size": 4, "kind": "string"},
+                              {"address": 0x80010024, "size": 4, "kind": "data"}]
+    assert mapped["references"] == [
+        {"place": 0x80010000, "target": 0x80010020, "part": "hi", "symbol": "D_80010020"},
+        {"place": 0x80010004, "target": 0x80010014, "part": "whole", "symbol": "func_80010014"},
+        {"place": 0x80010008, "target": 0x80010020, "part": "lo", "symbol": "D_80010020"},
+        {"place": 0x80010024, "target": 0x80010014, "part": "whole", "symbol": "func_80010014"}]
+    # A name given comes first; the same map as the listing's JSON lines.
+    named = riduru.analyze(MAPPED, base=0x80010000, names={0x80010014: "leaf"})
+    assert [f["name"] for f in named["functions"]] == ["func_80010000", "leaf"]
+    lines = [json.loads(line) for line in riduru.listing(MAPPED, base=0x80010000, analyze=True,
+                                                         format="jsonl").splitlines()]
+    assert [(s["target"], s["part"]) for line in lines for s in line.get("symbols", [])] == [
+        (r["target"], {"hi": "hi", "lo": "lo", "whole": "whole"}[r["part"]]) for r in mapped["references"]]
+    with pytest.raises(riduru.Error):
+        riduru.analyze(MAPPED, core="JRISCD")

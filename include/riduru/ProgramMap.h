@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "riduru/Export.h"
+#include "riduru/Options.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+// A function of the program map: from start to end (not included), and its
+// name, a symbol's where one names its start, else func_XXXXXXXX.
+struct MappedFunction {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::string name;
+};
+
+enum class MappedDataKind : std::uint8_t {
+    Data,       // one value of size bytes (1, 2 or 4)
+    String,     // NUL-terminated text and the zeros after it to the next word
+    JumpTable,  // one entry of a jump table: the address of code
+};
+
+struct MappedData {
+    std::uint32_t address = 0;
+    std::uint32_t size = 0;
+    MappedDataKind kind = MappedDataKind::Data;
+};
+
+// Which part of the address a field holds: all of it, the upper half (%hi,
+// a LUI) or the lower (%lo).
+enum class MappedPart : std::uint8_t { Whole, High, Low };
+
+// A field that holds an address, or half of one: at place (an instruction or
+// a data word), meaning target, named symbol (a symbol's name, else the
+// map's func_/jtbl_/.L/D_ name).
+struct MappedReference {
+    std::uint32_t place = 0;
+    std::uint32_t target = 0;
+    MappedPart part = MappedPart::Whole;
+    std::string symbol;
+};
+
+// What a program is: its functions, its data (every byte of the range that
+// is not code lies in one item), and its fields that hold addresses, each in
+// address order.
+struct MappedProgram {
+    std::vector<MappedFunction> functions;
+    std::vector<MappedData> data;
+    std::vector<MappedReference> references;
+};
+
+// The program map of the range of bytes, as a listing with options.analyze
+// shows it (R3000; options.entries and the functions of options.names are
+// its entry points, else the start of the range). Throws Error for options
+// that do not fit, and for a Jaguar core, which has no map yet.
+RIDURU_API MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOptions& options);
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -1,0 +1,52 @@
+// The program map for other programs: the map's items copied out, with names.
+#include "riduru/ProgramMap.h"
+
+#include "RunOptions.h"
+#include "names/SymbolTable.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+std::string NameOf(const RunConfig& config, const ProgramMap& map, std::uint32_t address)
+{
+    if (config.symbols != nullptr) {
+        if (const auto symbol = config.symbols->Find(address)) {
+            return std::string(symbol->name);
+        }
+    }
+    MapNameBuffer buffer;
+    return std::string(map.NameOf(address, buffer));
+}
+
+}  // namespace
+
+MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
+{
+    DecodeOptions analyzed = options;
+    analyzed.analyze = true;
+    RunConfig config = RunConfigOf(bytes, analyzed);
+    const auto map = MapProgram(config, analyzed);
+    MappedProgram mapped;
+    mapped.functions.reserve(map->Functions().size());
+    for (const Function& function : map->Functions()) {
+        mapped.functions.push_back({function.start, function.end, NameOf(config, *map, function.start)});
+    }
+    mapped.data.reserve(map->DataItems().size());
+    for (const DataItem& item : map->DataItems()) {
+        const MappedDataKind kind = item.kind == ItemKind::String      ? MappedDataKind::String
+                                    : item.kind == ItemKind::JumpTable ? MappedDataKind::JumpTable
+                                                                       : MappedDataKind::Data;
+        mapped.data.push_back({item.address, item.size, kind});
+    }
+    mapped.references.reserve(map->References().size());
+    for (const Reference& reference : map->References()) {
+        const MappedPart part = reference.part == RefPart::High  ? MappedPart::High
+                                   : reference.part == RefPart::Low ? MappedPart::Low
+                                                                    : MappedPart::Whole;
+        mapped.references.push_back({reference.place, reference.target, part, NameOf(config, *map, reference.target)});
+    }
+    return mapped;
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -276,7 +276,7 @@ private:
         if (line.kind == ItemKind::String) {
             p = PutString(p, bytes);
         } else if (line.reference != nullptr && line.reference->part == RefPart::Whole &&
-                   !line.referenceName.empty() && bytes.size() == 4 && address % 4 == 0 &&
+                   !ReferenceName(line).empty() && bytes.size() == 4 && address % 4 == 0 &&
                    ValueOf(bytes) == line.reference->target) {
             p = Put(Put(p, "\t.word\t"), line.referenceName);
         } else if ((bytes.size() == 4 && address % 4 == 0) || (bytes.size() == 2 && address % 2 == 0)) {
@@ -352,13 +352,35 @@ private:
         return p;
     }
 
+    // Whether a line of the source starts at address and so defines its
+    // label: an instruction, a data item's first byte, any labelled byte of
+    // a string (the walk starts a line there), a byte the map has no item
+    // for. A name inside a word or outside the image would be left undefined.
+    static bool StartsLine(const ProgramMap& map, std::uint32_t address)
+    {
+        if (map.IsCode(address)) {
+            return address % 4 == 0;
+        }
+        const DataItem* item = map.DataItemContaining(address);
+        return item == nullptr ? map.Covers(address) : item->address == address || item->kind == ItemKind::String;
+    }
+
+    // The name of the address a field of the map holds, where the source
+    // defines it; empty where the field keeps its number.
+    static std::string_view ReferenceName(const ListingLine& line)
+    {
+        return line.reference != nullptr && StartsLine(*line.map, line.reference->target) ? line.referenceName
+                                                                                          : std::string_view();
+    }
+
     // The half of an address a field of the map holds, by its target's
     // name: %hi(NAME) or %lo(NAME). Only where the operator gives back the
     // field's bits (a %hi with its carry), else nothing is written.
     static char* PutReferencePart(char* p, const ListingLine& line, std::uint32_t field)
     {
         const Reference* reference = line.reference;
-        if (reference == nullptr || reference->part == RefPart::Whole || line.referenceName.empty()) {
+        const std::string_view name = ReferenceName(line);
+        if (reference == nullptr || reference->part == RefPart::Whole || name.empty()) {
             return nullptr;
         }
         const bool high = reference->part == RefPart::High;
@@ -366,7 +388,7 @@ private:
         if (bits != (field & 0xFFFF)) {
             return nullptr;
         }
-        return Put(Put(Put(p, high ? "%hi(" : "%lo("), line.referenceName), ")");
+        return Put(Put(Put(p, high ? "%hi(" : "%lo("), name), ")");
     }
 
     // A name the machine gives a LUI's half of an address, or the half the

@@ -98,3 +98,17 @@ def test_classic_source_is_not_changed_by_the_map_being_possible(programs, tmp_p
     program = programs["strings-O2-big"]
     source = harness.riduru_source(RIDURU, program, tmp_path / "source.s").read_text()
     assert not re.search(r"%hi|%lo|\.type|\.size|\.asciz|\.globl", source)
+
+
+@pytest.mark.parametrize("sample, address", [("r3000-boot.bin", 0xBFC00000), ("r3000-playstation.bin", 0x80010000),
+                                             ("r3000-compiled.bin", 0x80010000)])
+@pytest.mark.parametrize("order", harness.ORDERS)
+def test_the_samples_shiftable_source_gives_their_bytes(programs, sample, address, order, tmp_path):
+    """Code no harness program is like, read in either byte order, the map
+    however unsure of it: linked where it was listed, the source gives
+    every byte again."""
+    image = harness.HERE.parent.parent / "samples" / sample
+    program = harness.Program(sample, "", order, image, image, address)
+    source = harness.riduru_source(RIDURU, program, tmp_path / "source.s", "--analyze")
+    _, raw = harness.reassemble(source, address, order, tmp_path, address)
+    assert raw == image.read_bytes()

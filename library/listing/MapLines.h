@@ -45,7 +45,19 @@ inline MapLine MapLineAt(const ProgramMap& map, std::uint32_t address, const Dat
         return {ItemKind::Data, nullptr, 1};
     }
     const std::uint32_t rest = item->size - (address - item->address);
-    return {item->kind, item, item->kind == ItemKind::String ? std::min(rest, kStringLineBytes) : rest};
+    if (item->kind != ItemKind::String) {
+        return {item->kind, item, rest};
+    }
+    // A label inside a string (a pointer to its tail) starts a line of its
+    // own, which defines it.
+    std::uint32_t size = std::min(rest, kStringLineBytes);
+    for (std::uint32_t at = 1; at < size; ++at) {
+        if (map.HasLabel(address + at)) {
+            size = at;
+            break;
+        }
+    }
+    return {item->kind, item, size};
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -3,9 +3,17 @@
 // of the first line, give the range's bytes again. Every word is written as
 // an instruction when GNU as encodes that text as exactly this word, else as
 // .word with the classic listing's text beside it.
+//
+// With the program map the source is shiftable as well: every field the
+// program relocates names its target (a J/JAL's label, %hi and %lo of an
+// address, a pointer in data or a jump table's entry), data is written as
+// data, and functions and objects carry their type and size, so that ld puts
+// the program together at any other address and it runs the same. Where the
+// map is unsure the number stays, right at the original address.
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -189,16 +197,24 @@ public:
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(kRoom + line.label.size() + 2 * line.targetName.size());
+        char* const text = out.Room(kRoom + 4 * line.label.size() + 2 * line.targetName.size() +
+                                    2 * line.referenceName.size() + 2 * line.functionName.size());
         char* p = text;
-        if (hasHead && range.AddressOf(line.offset) == headEnd) {
+        const std::uint32_t address = range.AddressOf(line.offset);
+        if (hasHead && address == headEnd) {
             p = Put(p, "\t.text\n");
         }
         if (!line.label.empty()) {
+            if (line.map != nullptr) {
+                p = PutLabelType(p, line);
+            }
             p = Put(Put(p, line.label), ":\n");
         }
         const Instruction* instruction = line.instruction;
         if (instruction == nullptr) {
+            if (line.map != nullptr && line.size != 0) {
+                p = PutMapData(p, line, address);
+            }
             out.Advance(static_cast<std::size_t>(p - text));
             return;
         }
@@ -212,6 +228,9 @@ public:
             p = PutData(start, line);
         }
         *p++ = '\n';
+        if (line.function != nullptr && address + line.size == line.function->end) {
+            p = PutFunctionSize(p, line);
+        }
         out.Advance(static_cast<std::size_t>(p - text));
     }
 
@@ -223,6 +242,161 @@ private:
         p = PutHex(p, value);
         *p++ = '\n';
         out.Advance(static_cast<std::size_t>(p - text));
+    }
+
+    // What a label of the map names, before it: a function, which any
+    // object may call and ld -e may name as the entry (.globl), or an object
+    // of data.
+    static char* PutLabelType(char* p, const ListingLine& line)
+    {
+        if (line.functionStart) {
+            p = Put(Put(Put(p, "\t.globl\t"), line.label), "\n");
+            return Put(Put(Put(p, "\t.type\t"), line.label), ", @function\n");
+        }
+        if (line.instruction == nullptr) {
+            p = Put(Put(Put(p, "\t.type\t"), line.label), ", @object\n");
+        }
+        return p;
+    }
+
+    // The size of the function whose last line this was. Not where it starts
+    // in the head's section and ends in .text: the distance is not known
+    // before ld places them.
+    char* PutFunctionSize(char* p, const ListingLine& line) const
+    {
+        if (hasHead && line.function->start < headEnd && line.function->end > headEnd) {
+            return p;
+        }
+        return Put(Put(Put(Put(Put(p, "\t.size\t"), line.functionName), ", .-"), line.functionName), "\n");
+    }
+
+    // A data line of the map: a jump table's entry or a pointer by its
+    // target's name, a string as text, any other value as a number of its
+    // width. A value is written no wider than the alignment of its address,
+    // since GNU as would align a wider one and move it.
+    char* PutMapData(char* p, const ListingLine& line, std::uint32_t address) const
+    {
+        const auto bytes = image.BytesAt(line.offset, line.size);
+        if (bytes.empty()) {
+            return p;
+        }
+        char* const start = p;
+        if (line.kind == ItemKind::String) {
+            p = PutString(p, bytes);
+        } else if (line.reference != nullptr && line.reference->part == RefPart::Whole &&
+                   !ReferenceName(line).empty() && bytes.size() == 4 && address % 4 == 0 &&
+                   ValueOf(bytes) == line.reference->target) {
+            p = Put(Put(p, "\t.word\t"), line.referenceName);
+        } else if ((bytes.size() == 4 && address % 4 == 0) || (bytes.size() == 2 && address % 2 == 0)) {
+            p = Put(p, bytes.size() == 4 ? "\t.word\t" : "\t.half\t");
+            p = PutHex(p, ValueOf(bytes));
+        } else {
+            p = Put(p, "\t.byte\t");
+            bool first = true;
+            for (const std::uint8_t byte : bytes) {
+                if (!first) {
+                    p = Put(p, ", ");
+                }
+                first = false;
+                p = PutHex(p, byte);
+            }
+        }
+        // The place in a comment after the last text line written.
+        const char* lastLine = p;
+        while (lastLine > start && lastLine[-1] != '\n') {
+            --lastLine;
+        }
+        p = PutCommentTabs(p, 8 + static_cast<std::size_t>(p - lastLine));
+        p = PutPlace(Put(p, "# "), line.offset);
+        *p++ = '\n';
+        return p;
+    }
+
+    // The value of a data line's bytes in the image's byte order.
+    std::uint32_t ValueOf(std::span<const std::uint8_t> bytes) const
+    {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::size_t shift = littleEndian ? i : bytes.size() - 1 - i;
+            value |= std::uint32_t{bytes[i]} << (8 * shift);
+        }
+        return value;
+    }
+
+    // A string's share of bytes: its text in quotes, .asciz where its NUL is
+    // among them, then the zeros after the NUL. Every byte that is not
+    // printable is an octal escape, which GNU as ends after three digits.
+    static char* PutString(char* p, std::span<const std::uint8_t> bytes)
+    {
+        std::size_t text = 0;
+        while (text < bytes.size() && bytes[text] != 0) {
+            ++text;
+        }
+        const bool ended = text < bytes.size();
+        if (text != 0 || ended) {
+            p = Put(p, ended ? "\t.asciz\t\"" : "\t.ascii\t\"");
+            for (std::size_t i = 0; i < text; ++i) {
+                const std::uint8_t byte = bytes[i];
+                if (byte == '"' || byte == '\\') {
+                    *p++ = '\\';
+                    *p++ = static_cast<char>(byte);
+                } else if (byte < 0x20 || byte >= 0x7F) {
+                    *p++ = '\\';
+                    *p++ = static_cast<char>('0' + (byte >> 6));
+                    *p++ = static_cast<char>('0' + ((byte >> 3) & 7));
+                    *p++ = static_cast<char>('0' + (byte & 7));
+                } else {
+                    *p++ = static_cast<char>(byte);
+                }
+            }
+            *p++ = '"';
+        }
+        if (ended && text + 1 < bytes.size()) {
+            p = Put(p, "\n\t.byte\t");
+            for (std::size_t i = text + 1; i < bytes.size(); ++i) {
+                p = Put(p, i == text + 1 ? "0" : ", 0");
+            }
+        }
+        return p;
+    }
+
+    // Whether a line of the source starts at address and so defines its
+    // label: an instruction, a data item's first byte, any labelled byte of
+    // a string (the walk starts a line there), a byte the map has no item
+    // for. A name inside a word or outside the image would be left undefined.
+    static bool StartsLine(const ProgramMap& map, std::uint32_t address)
+    {
+        if (map.IsCode(address)) {
+            return address % 4 == 0;
+        }
+        const DataItem* item = map.DataItemContaining(address);
+        return item == nullptr ? map.Covers(address) : item->address == address || item->kind == ItemKind::String;
+    }
+
+    // The name of the address a field of the map holds, where the source
+    // defines it; empty where the field keeps its number.
+    static std::string_view ReferenceName(const ListingLine& line)
+    {
+        return line.reference != nullptr && StartsLine(*line.map, line.reference->target) ? line.referenceName
+                                                                                          : std::string_view();
+    }
+
+    // The half of an address a field of the map holds, by its target's
+    // name: %hi(NAME) or %lo(NAME). Only where the operator gives back the
+    // field's bits (a %hi with its carry), else nothing is written.
+    static char* PutReferencePart(char* p, const ListingLine& line, std::uint32_t field)
+    {
+        const Reference* reference = line.reference;
+        const std::string_view name = ReferenceName(line);
+        if (reference == nullptr || reference->part == RefPart::Whole || name.empty()) {
+            return nullptr;
+        }
+        const bool high = reference->part == RefPart::High;
+        const std::uint32_t bits = high ? ((reference->target + 0x8000) >> 16) & 0xFFFF : reference->target & 0xFFFF;
+        if (bits != (field & 0xFFFF)) {
+            return nullptr;
+        }
+        return Put(Put(Put(p, high ? "%hi(" : "%lo("), name), ")");
     }
 
     // A name the machine gives a LUI's half of an address, or the half the
@@ -303,6 +477,11 @@ private:
         switch (operand.kind) {
         case OperandKind::Register: return PutRegister(p, operand);
         case OperandKind::Immediate:
+            if (operand.bits == 16) {
+                if (char* named = PutReferencePart(p, line, static_cast<std::uint32_t>(operand.value))) {
+                    return named;
+                }
+            }
             if (line.machineName != nullptr && operand.bits == 16) {
                 if (char* named = PutAddressPart(p, *line.machineName, static_cast<std::uint32_t>(operand.value))) {
                     return named;
@@ -313,7 +492,9 @@ private:
             }
             return PutHex(p, static_cast<std::uint64_t>(operand.value) & ((std::uint64_t{1} << operand.bits) - 1));
         case OperandKind::Memory: {
-            char* named = line.machineName != nullptr && line.machineName->part == AddressPart::Low
+            char* named = PutReferencePart(p, line, static_cast<std::uint32_t>(operand.value));
+            named = named != nullptr ? named
+                    : line.machineName != nullptr && line.machineName->part == AddressPart::Low
                               ? PutAddressPart(p, *line.machineName, static_cast<std::uint32_t>(operand.value))
                               : nullptr;
             p = named != nullptr ? named : PutSigned(p, operand.value);

@@ -341,18 +341,31 @@ def riduru_source(riduru: str, program: Program, path: Path, *options: str) -> P
     return path
 
 
-def reassemble(source: Path, address: int, order: str, directory: Path, entry: int | str) -> tuple[Path, bytes]:
-    """Assembles source for the R3000 and links it at address with
-    program.ld, whose .text.hot goes first, as ld's own script does; entry is
-    an address or a symbol. The linked file and its bytes from address on."""
+def assemble(source: Path, order: str, directory: Path) -> Path:
+    """Assembles source for the R3000: the object file."""
     directory = Path(directory)
     directory.mkdir(parents=True, exist_ok=True)
-    obj, elf, raw = directory / "rebuilt.o", directory / "rebuilt.elf", directory / "rebuilt.bin"
+    obj = directory / "rebuilt.o"
     _run([binutil("as"), "-march=r3000", "-no-pad-sections", endian_flag(order), "-o", obj, source])
+    return obj
+
+
+def link(obj: Path, address: int, order: str, directory: Path, entry: int | str) -> tuple[Path, bytes]:
+    """Links an object at address with program.ld, whose .text.hot goes
+    first, as ld's own script does; entry is an address or a symbol. The
+    linked file and its bytes from address on."""
+    directory = Path(directory)
+    directory.mkdir(parents=True, exist_ok=True)
+    elf, raw = directory / "rebuilt.elf", directory / "rebuilt.bin"
     _run([binutil("ld"), endian_flag(order), "-T", LINKER_SCRIPT, f"-Ttext={address:#x}",
           "-e", entry if isinstance(entry, str) else f"{entry:#x}", "-o", elf, obj])
     _run([binutil("objcopy"), "-O", "binary", elf, raw])
     return elf, raw.read_bytes()
+
+
+def reassemble(source: Path, address: int, order: str, directory: Path, entry: int | str) -> tuple[Path, bytes]:
+    """Assembles source and links it at address (see link)."""
+    return link(assemble(source, order, directory), address, order, directory, entry)
 
 
 @dataclasses.dataclass
@@ -379,6 +392,29 @@ def rebuild(riduru: str, program: Program, directory: Path, address: int | None 
     status, output = run(elf, program.order)
     return Rebuild(elf, raw, status, output, raw == program.image.read_bytes(),
                    status == 0 and output == expected_output(program.name))
+
+def entry_label(address: int) -> str:
+    """The name riduru's map gives a function that nothing else names: the
+    label ld -e takes for the program's entry."""
+    return f"func_{address:08X}"
+
+
+def moved_rebuilds(riduru: str, program: Program, directory: Path, addresses, *options: str) -> dict[int, Rebuild]:
+    """riduru's shiftable source of a program (--analyze, its ELF entry
+    given), assembled once and linked at each of addresses, each run: by
+    address. Only a link at the program's own address can give its bytes."""
+    directory = Path(directory)
+    entry = Elf(program.elf).entry
+    source = riduru_source(riduru, program, directory / "source.s", "--analyze", f"--entry={entry:#x}", *options)
+    obj = assemble(source, program.order, directory)
+    original = program.image.read_bytes()
+    rebuilds = {}
+    for address in addresses:
+        elf, raw = link(obj, address, program.order, directory / f"{address:08x}", entry_label(entry))
+        status, output = run(elf, program.order)
+        rebuilds[address] = Rebuild(elf, raw, status, output, raw == original,
+                                    status == 0 and output == expected_output(program.name))
+    return rebuilds
 
 # The scorer, for riduru's JSON lines with --analyze: each listing line may
 # carry "kind" ("code", "data", "string", "jump table"; a line without one is

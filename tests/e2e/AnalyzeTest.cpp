@@ -114,6 +114,39 @@ TEST_F(Analyze, AnEntryStartsAFunction)
     EXPECT_NE(run.out.find("func_8001001C:\tNOP"), std::string::npos) << run.out;
 }
 
+// GNU as source that ld can put anywhere: the address the LUI and ADDIU
+// build names the string, the JAL its function, the word in data the
+// function it points at; functions are global for ld -e, typed and sized,
+// the string an object.
+TEST_F(Analyze, AssemblerSourceNamesEveryAddress)
+{
+    const Outcome run = Run({"--analyze", "--format=asm"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "\t.set\tnoreorder\n\t.set\tnoat\n\t.set\tnomacro\n\t.text\n"
+              "\t.globl\tfunc_80010000\n"
+              "\t.type\tfunc_80010000, @function\n"
+              "func_80010000:\n"
+              "\tlui\t$a0, %hi(D_80010020)\t\t# 80010000 (00000000) Load Upper R4 = $8001\n"
+              "\tjal\tfunc_80010014\t\t\t# 80010004 (00000004) Jump and Link to func_80010014 (80010014)\n"
+              "\taddiu\t$a0, $a0, %lo(D_80010020)\t# 80010008 (00000008) R4 = R4 + $0020\n"
+              "\tjr\t$ra\t\t\t\t# 8001000c (0000000c) Jump to addr in R31\n"
+              "\tnop\t\t\t\t\t# 80010010 (00000010)\n"
+              "\t.size\tfunc_80010000, .-func_80010000\n"
+              "\t.globl\tfunc_80010014\n"
+              "\t.type\tfunc_80010014, @function\n"
+              "func_80010014:\n"
+              "\tjr\t$ra\t\t\t\t# 80010014 (00000014) Jump to addr in R31\n"
+              "\tnop\t\t\t\t\t# 80010018 (00000018)\n"
+              "\t.size\tfunc_80010014, .-func_80010014\n"
+              "\t.word\t0x0\t\t\t\t# 8001001c (0000001c)\n"
+              "\t.type\tD_80010020, @object\n"
+              "D_80010020:\n"
+              "\t.asciz\t\"Hi!\"\t\t\t\t# 80010020 (00000020)\n"
+              "\t.word\tfunc_80010014\t\t\t# 80010024 (00000024)\n");
+}
+
 TEST_F(Analyze, OptionsThatDoNotFitAreRefused)
 {
     struct Case {

@@ -271,6 +271,15 @@ bool SetRegions(Settings& settings, const MessageStreams&, std::string_view)
     return true;
 }
 
+bool SetOrigin(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    if (value != "found") {
+        return false;
+    }
+    settings.originFound = true;
+    return true;
+}
+
 bool SetRegisters(Settings& settings, const MessageStreams&, std::string_view value)
 {
     if (value != "o32" && value != "numeric") {
@@ -340,7 +349,7 @@ const std::string kFormatNames = [] {
     return names;
 }();
 
-const std::array<LongOptionEntry, 11> kLongOptions{{
+const std::array<LongOptionEntry, 12> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
@@ -357,6 +366,9 @@ const std::array<LongOptionEntry, 11> kLongOptions{{
     {"input", "auto|raw|psx-exe|elf", "What the source file is (default raw)", SetInput, false},
     {"section", "NAME", "With an ELF source: list only this section", SetSection, false},
     {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions, false},
+    {"origin", "found",
+     "Jaguar: the regions listed say where they run; a range from S is listed at the address its region runs at",
+     SetOrigin, false},
 }};
 
 bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view)

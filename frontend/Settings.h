@@ -28,6 +28,7 @@ struct Settings {
     bool littleEndian = false;  // --endian=little
     VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text;  // --format
     bool regions = false;       // --regions
+    bool originFound = false;   // --origin=found
     bool registersGiven = false;    // --registers
     bool numericRegisters = false;  // --registers=numeric
     std::vector<const char*> symbolFiles;  // --symbols, each the argument text itself

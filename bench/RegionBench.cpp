@@ -16,10 +16,11 @@
 //       times FindCodeRegions on MIB MiB of generated filler with code laid in,
 //       RUNS times (default 5): the fastest, median and slowest run
 //
-// Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN"
-// for bench/regions to add up.
+// Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN
+// JUMPING_REGIONS ORIGIN_RIGHT" for bench/regions to add up.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +50,7 @@ struct Image {
     Variant variant;
     Bytes bytes;
     std::vector<std::pair<std::int64_t, std::int64_t>> code;  // instruction ranges
+    std::uint32_t load = 0;  // the address of its first byte when it runs; 0: not known
 };
 
 Bytes ReadFile(const std::string& path)
@@ -69,7 +71,14 @@ std::vector<Image> LoadImages(const std::string& corpus, const std::string& trut
     std::string variant;
     std::int64_t start = 0;
     std::int64_t end = 0;
-    while (truth >> name >> variant >> start >> end) {
+    std::string line;
+    while (std::getline(truth, line)) {
+        std::istringstream fields(line);
+        std::uint32_t load = 0;
+        if (!(fields >> name >> variant >> start >> end)) {
+            continue;
+        }
+        fields >> load;
         if (!only.empty() && name.rfind(only, 0) != 0) {
             continue;
         }
@@ -78,6 +87,7 @@ std::vector<Image> LoadImages(const std::string& corpus, const std::string& trut
             image.name = name;
             image.variant = variant == "gpu" ? Variant::Gpu : Variant::Dsp;
             image.bytes = ReadFile(corpus + "/bin/" + name);
+            image.load = load;
         }
         image.code.emplace_back(start, end);
     }
@@ -441,6 +451,8 @@ struct Truth {
     std::int64_t start;
     std::int64_t end;
     Variant variant;
+    std::int64_t base;   // where its image lies in the file
+    std::uint32_t load;  // the address of the image's first byte; 0: not known
 };
 
 struct Counts {
@@ -449,6 +461,10 @@ struct Counts {
     std::int64_t falseNegative = 0;
     std::int64_t variantRight = 0;
     std::int64_t variantSeen = 0;
+    std::int64_t either = 0;       // code bytes in regions that said GPU or DSP
+    std::int64_t jumpingRegions = 0;  // regions over code that jump within themselves where it runs
+    std::int64_t originRight = 0;
+    std::int64_t originWrong = 0;   // an origin given, but not the right one
 };
 
 // Builds one file: filler with every image laid in once, in random order.
@@ -472,15 +488,63 @@ Bytes Build(Filler& filler, std::mt19937_64& random, const std::vector<Image>& i
             out.push_back(0);
         }
         for (const auto& [start, end] : image.code) {
-            truth.push_back({base + start, base + end, image.variant});
+            truth.push_back({base + start, base + end, image.variant, base, image.load});
         }
     }
     filler.Any(out, 2 * (16 + filler.Below(4096)));
     return out;
 }
 
-void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& truth, std::size_t size, Counts& counts)
+// Whether a MOVEI value of the region, with a JUMP through its register
+// close behind, lands inside it when its first byte runs at origin.
+bool JumpsWithin(const Bytes& bytes, const CodeRegion& region, std::uint32_t origin)
 {
+    std::array<std::int64_t, 32> value{};
+    std::array<std::size_t, 32> when{};
+    value.fill(-1);
+    std::size_t instruction = 0;
+    for (std::int64_t at = region.start; at + 1 < region.end; ++instruction) {
+        const auto i = static_cast<std::size_t>(at);
+        const unsigned word = static_cast<unsigned>(bytes[i] << 8 | bytes[i + 1]);
+        const unsigned opcode = word >> 10;
+        const unsigned rm = (word >> 5) & 31;
+        const unsigned rn = word & 31;
+        if (opcode == 38 && at + 5 < region.end) {
+            value[rn] = static_cast<std::int64_t>(static_cast<std::uint32_t>(bytes[i + 4] << 24 | bytes[i + 5] << 16 |
+                                                                             bytes[i + 2] << 8 | bytes[i + 3]));
+            when[rn] = instruction;
+            at += 6;
+            continue;
+        }
+        if (opcode == 52 && value[rm] >= 0 && instruction - when[rm] <= 16) {
+            const std::int64_t inside = value[rm] - static_cast<std::int64_t>(origin);
+            if (inside >= 0 && inside < region.end - region.start) {
+                return true;
+            }
+        }
+        at += 2;
+    }
+    return false;
+}
+
+void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& truth, const Bytes& bytes,
+           Counts& counts)
+{
+    const std::size_t size = bytes.size();
+    for (const CodeRegion& region : regions) {
+        // The image the region starts in, if it has a known address.
+        for (const Truth& t : truth) {
+            if (t.load != 0 && region.start >= t.start && region.start < t.end) {
+                const auto origin = static_cast<std::uint32_t>(t.load + (region.start - t.base));
+                if (JumpsWithin(bytes, region, origin)) {
+                    ++counts.jumpingRegions;
+                    counts.originRight += region.originConfidence > 0 && region.origin == origin ? 1 : 0;
+                    counts.originWrong += region.originConfidence > 0 && region.origin != origin ? 1 : 0;
+                }
+                break;
+            }
+        }
+    }
     std::vector<std::uint8_t> isCode(size, 0);
     std::vector<std::uint8_t> variant(size, 0);
     for (const Truth& t : truth) {
@@ -497,6 +561,7 @@ void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& tru
             if (isCode[at]) {
                 ++counts.variantSeen;
                 counts.variantRight += static_cast<std::uint8_t>(region.variant) == variant[at] ? 1 : 0;
+                counts.either += region.variant == Variant::Either ? 1 : 0;
             }
         }
     }
@@ -628,19 +693,26 @@ int main(int argc, char** argv)
                         kind = stretch.kind;
                     }
                 }
-                std::printf("  region %8lld-%8lld %s %d in %s\n", static_cast<long long>(r.start),
-                            static_cast<long long>(r.end), Name(r.variant), r.confidence, kind);
+                std::printf("  region %8lld-%8lld %s %d in %s, origin %06x (%d)\n", static_cast<long long>(r.start),
+                            static_cast<long long>(r.end), Name(r.variant), r.confidence, kind, r.origin,
+                            r.originConfidence);
             }
         }
-        Score(regions, truth, bytes.size(), counts);
+        Score(regions, truth, bytes, counts);
     }
     std::printf("%d files, %lld bytes, %zu images each\n", seeds, static_cast<long long>(bytesSeen), images.size());
     std::printf("recall %.2f %%  precision %.2f %%  variant right %.2f %%\n",
                 Percent(counts.truePositive, counts.truePositive + counts.falseNegative),
                 Percent(counts.truePositive, counts.truePositive + counts.falsePositive),
                 Percent(counts.variantRight, counts.variantSeen));
-    std::printf("counts %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
+    std::printf("either %.2f %% of the code bytes found; origin right for %lld of %lld regions that jump within "
+                "themselves (%.2f %%), wrong for %lld\n",
+                Percent(counts.either, counts.variantSeen), static_cast<long long>(counts.originRight),
+                static_cast<long long>(counts.jumpingRegions), Percent(counts.originRight, counts.jumpingRegions),
+                static_cast<long long>(counts.originWrong));
+    std::printf("counts %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
                 static_cast<long long>(counts.falsePositive), static_cast<long long>(counts.falseNegative),
-                static_cast<long long>(counts.variantRight), static_cast<long long>(counts.variantSeen));
+                static_cast<long long>(counts.variantRight), static_cast<long long>(counts.variantSeen),
+                static_cast<long long>(counts.jumpingRegions), static_cast<long long>(counts.originRight));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "SourceInput.h"
 #include "base/Escaped.h"
 #include "cores/CoreTable.h"
+#include "riduru/Regions.h"
 #include "syntax/Syntaxes.h"
 
 namespace riduru {
@@ -262,6 +263,15 @@ void CheckLongOptions(const Settings& given)
     if (given.regions && !core->findsRegions) {
         throw RunError("--regions: core " + CoreName(given.coreId) + " has no region finder; use JRISCG or JRISCD");
     }
+    if (given.originFound && !core->findsRegions) {
+        throw RunError("--origin=found: core " + CoreName(given.coreId) + " has no region finder; use JRISCG or JRISCD");
+    }
+    if (given.originFound && given.huntMode && !given.regions) {
+        throw RunError("--origin=found goes with --regions in a hunt");
+    }
+    if (given.originFound && given.baseAddress != 0) {
+        throw RunError("--origin=found sets the base address; it does not go with option b");
+    }
     using VEDURIZEDUDIVOZIVO::Family;
     using VEDURIZEDUDIVOZIVO::Machine;
     const VEDURIZEDUDIVOZIVO::FormatRow& format = FormatOf(given, *core);
@@ -373,6 +383,7 @@ VEDURIZEDUDIVOZIVO::ListingOptions ListingOptionsOf(const Settings& given)
                                        : VEDURIZEDUDIVOZIVO::ListingMode::Hunt;
     options.offsetFirst = !given.offsetInComment;
     options.numericRegisters = given.numericRegisters;
+    options.regionOrigins = given.originFound;
     options.onWarning = [](const VEDURIZEDUDIVOZIVO::ListingWarning& warning) { Warn(WarningText(warning)); };
     return options;
 }
@@ -383,6 +394,7 @@ ListingRequest MakeListingRequest(const Settings& given)
     request.kind = !given.huntMode ? RunKind::Disassemble : given.regions ? RunKind::HuntRegions : RunKind::Hunt;
     request.format = given.format;
     request.syntax.numericRegisters = given.numericRegisters;
+    request.syntax.regionOrigins = given.originFound;
     return request;
 }
 
@@ -395,6 +407,33 @@ std::string RunHunt(const RunConfig& config)
 {
     return ListingText(config, RunKind::Hunt);
 }
+
+namespace {
+
+// --origin=found in a disassembly: the range is listed at the address the
+// region of code that holds its start runs at, as the region finder places
+// it (searched at the start offset's parity, as the hunt does).
+void PlaceAtFoundOrigin(const Settings& given, const SourceFile& source, VEDURIZEDUDIVOZIVO::DecodeOptions& decode)
+{
+    const std::int64_t parity = given.startOffset % 2;
+    const SourceBytes whole = source.Read(parity, source.Size());
+    const auto regions = VEDURIZEDUDIVOZIVO::FindJaguarRegions(whole.View());
+    const std::int64_t at = given.startOffset - parity;
+    for (const VEDURIZEDUDIVOZIVO::JaguarRegion& region : regions) {
+        if (region.start <= at && at < region.end) {
+            if (region.originConfidence == 0) {
+                break;
+            }
+            decode.baseAddress = region.origin + static_cast<std::uint32_t>(at - region.start);
+            decode.hasBaseAddress = true;
+            return;
+        }
+    }
+    throw RunError("--origin=found: no region of code whose origin was found holds start offset " +
+                   std::to_string(given.startOffset) + " (H --regions --origin=found lists them)");
+}
+
+}  // namespace
 
 int RunProgram(int argc, const char* const* argv)
 {
@@ -475,6 +514,9 @@ int RunProgram(int argc, const char* const* argv)
             VEDURIZEDUDIVOZIVO::DecodeOptions decode = DecodeOptionsOf(windowed, names.get());
             decode.windowOffset = first;
             decode.fileSize = source.Size();
+            if (settings.originFound && !settings.huntMode) {
+                PlaceAtFoundOrigin(settings, source, decode);
+            }
 
             // Messages printed while parsing come before the listing.
             if (!StandardOutputIntact()) {

@@ -272,6 +272,15 @@ bool SetRegions(Settings& settings, const MessageStreams&, std::string_view)
     return true;
 }
 
+bool SetOrigin(Settings& settings, const MessageStreams&, std::string_view value)
+{
+    if (value != "found") {
+        return false;
+    }
+    settings.originFound = true;
+    return true;
+}
+
 bool SetRegisters(Settings& settings, const MessageStreams&, std::string_view value)
 {
     if (value != "o32" && value != "numeric") {
@@ -399,7 +408,7 @@ bool SetStopAddress(Settings& settings, const MessageStreams&, std::string_view 
     return settings.stopAddress.has_value();
 }
 
-const std::array<LongOptionEntry, 15> kLongOptions{{
+const std::array<LongOptionEntry, 16> kLongOptions{{
     {"help", "", "Show this help and stop", ShowLongHelp, true},
     {"version", "", "Show the version and stop", ShowVersion, true},
     {"complete", "", "R3000: decode every MIPS I instruction", SetComplete, false},
@@ -424,6 +433,9 @@ const std::array<LongOptionEntry, 15> kLongOptions{{
      SetStartAddress, false},
     {"stop-address", "ADDR", "List no instruction that starts at or after this address (as --start-address)",
      SetStopAddress, false},
+    {"origin", "found",
+     "Jaguar: the regions listed say where they run; a range from S is listed at the address its region runs at",
+     SetOrigin, false},
 }};
 
 bool ShowLongHelp(Settings&, const MessageStreams& messages, std::string_view)

@@ -30,6 +30,7 @@ struct Settings {
     bool endianGiven = false;   // --endian, either way
     VEDURIZEDUDIVOZIVO::ListingFormat format = VEDURIZEDUDIVOZIVO::ListingFormat::Text;  // --format
     bool regions = false;       // --regions
+    bool originFound = false;   // --origin=found
     bool registersGiven = false;    // --registers
     bool numericRegisters = false;  // --registers=numeric
     std::vector<const char*> symbolFiles;  // --symbols, each the argument text itself

@@ -37,6 +37,21 @@ KNOWN_DATA = {
     "256__drueller.gpu.bin": [(0xFE, 0x100)],
 }
 
+# Where each image runs: the address of its first byte (the loader's 64
+# bytes of 68000 code come before the GPU part of the mixed image, which
+# runs at $F03000).
+LOAD_ADDRESS = {
+    "poly_engine_blit_irq__hively_player.dsp.bin": 0xF1B000,
+    "raycast_wip__hively_player.dsp.bin": 0xF1B000,
+    "yarc_reloaded__lsp_v15.dsp.bin": 0xF1B000,
+    "poly_engine_blit_irq__romloader_lz4.mixed.bin": 0xF03000 - 0x40,
+    "256__drueller.gpu.bin": 0xF035AC,
+    "128__snake128.gpu.bin": 0xF035AC,
+    "128_Outline2022__sier64.gpu.bin": 0xF035AC,
+    "64__pattern38.gpu.bin": 0xF035AC,
+    "64__raster32.gpu.bin": 0xF035AC,
+}
+
 MOVEI, JUMP, JR = 38, 52, 53
 SCALE = 8  # table units per bit
 REPEAT_WINDOW = 8  # words looked back at for a repeated high byte
@@ -411,7 +426,8 @@ def main(argv):
     parser.add_argument("--header", help="write the C++ header here")
     parser.add_argument("--text", help="write the numbers as plain text here")
     parser.add_argument("--list", action="store_true", help="print the image names and stop")
-    parser.add_argument("--truth", help="write the code ranges of every image here: name variant start end")
+    parser.add_argument("--truth", help="write the code ranges of every image here: name variant start end load "
+                        "(the address of the image's first byte, 0 when not known)")
     args = parser.parse_args(argv)
     if args.list:
         for name in sorted(os.listdir(os.path.join(args.corpus, "bin"))):
@@ -424,7 +440,7 @@ def main(argv):
                 if name.endswith(".bin"):
                     variant, ranges = code_ranges(args.corpus, name)
                     for start, end in ranges:
-                        out.write("%s %s %d %d\n" % (name, variant, start, end))
+                        out.write("%s %s %d %d %d\n" % (name, variant, start, end, LOAD_ADDRESS.get(name, 0)))
     stats = learn(args.corpus, args.leave_out)
     if args.header:
         write_header(stats, args.header, argv)

@@ -43,6 +43,7 @@ struct ListingOptions {
     ListingMode mode = ListingMode::Disassemble;  // a hunt is written as text or JSON lines
     bool offsetFirst = false;       // the offset field starts the line instead of the comment
     bool numericRegisters = false;  // R3000 assembler source: $0-$31 rather than the o32 names
+    bool regionOrigins = false;     // Regions as text: a region's line also says where it runs, if found
     unsigned threads = 0;           // threads a long listing is made on; 0: one per core
     // Whether names that lie outside the range are counted in a warning: off
     // when the pieces of one file are listed one by one.

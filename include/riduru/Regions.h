@@ -19,6 +19,11 @@ struct JaguarRegion {
     std::int64_t end = 0;
     JaguarVariant variant = JaguarVariant::Either;  // the processor it fits best
     int confidence = 0;                             // 0 to 100
+    // The address of its first byte when it runs (in the GPU's or the DSP's
+    // local RAM), from the MOVEI values that point into it; originConfidence
+    // 0 (and origin 0) when none was found.
+    std::uint32_t origin = 0;
+    int originConfidence = 0;  // 0 to 100
 };
 
 struct RegionSearch {

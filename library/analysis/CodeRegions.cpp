@@ -70,10 +70,33 @@ constexpr int kUnprovenConfidence = 25;
 constexpr double kEvenScoreBits = 56.0;     // 50 %
 constexpr double kBitsPerDoubling = 4.0;    // odds double every this many bits
 
-// Variant evidence, GPU positive, in eighths of a bit.
-constexpr int kVariantPrior = 12;           // GPU code is the common case
+// Variant evidence, GPU positive, in eighths of a bit. Only what the bytes
+// show counts: an opcode the cores read differently, a MOVEI of one core's
+// local RAM or control registers, the local RAM the region runs in. How often
+// each core's programs use an opcode is a habit of their authors, not evidence.
 constexpr int kVariantDecision = 8;         // below this either way: Either
-constexpr int kLearnedVariantCap = 4;
+constexpr int kOriginVariant = 8 * kBit;    // running in one core's local RAM, at full confidence
+
+// Regions of one program: closer than this, or named by each other's values.
+constexpr std::int64_t kProgramGap = 2048;
+
+// Origins: the local RAMs a region may run in, and how much a MOVEI value
+// that points into the region weighs for an origin that puts it on an
+// instruction start (a JUMP through it close behind), or anywhere in it.
+struct LocalRam {
+    std::uint32_t first;
+    std::uint32_t end;  // exclusive
+    int variant;        // GPU positive
+};
+constexpr std::array<LocalRam, 2> kLocalRams{{{0xF03000, 0xF04000, 1}, {0xF1B000, 0xF1D000, -1}}};
+// A jump target lands on an instruction where a routine or a block starts
+// (behind the delay slot of a jump that always jumps, or where a JR lands):
+// code shifted by a few words still puts most targets on some instruction,
+// but seldom on those.
+constexpr int kJumpValueHit = 4;
+constexpr int kJumpValueOnInstruction = 1;
+constexpr int kJumpValueMiss = -4;  // a jump target inside the region but not on an instruction
+constexpr std::size_t kMaxOriginValues = 256;
 
 constexpr std::size_t kThreadedSize = 1 << 20;  // bytes from which both alignments run at once
 
@@ -454,8 +477,8 @@ int InstructionVariant(const Words& words, const CodeStatistics& statistics, con
 {
     const unsigned word = words.At(scored.word);
     const unsigned opcode = word >> 10;
-    int variant = OpcodeVariant(opcode, (word >> 5) & 31) +
-                  std::clamp(static_cast<int>(statistics.variant[opcode]), -kLearnedVariantCap, kLearnedVariantCap);
+    static_cast<void>(statistics);
+    int variant = OpcodeVariant(opcode, (word >> 5) & 31);
     if (scored.length == 3) {
         variant += AddressVariant(words.At(scored.word + 1) | static_cast<std::uint32_t>(words.At(scored.word + 2)) << 16);
     }
@@ -688,14 +711,257 @@ int Confidence(std::int64_t score)
 
 Variant Decide(int evidence)
 {
-    const int total = evidence + kVariantPrior;
-    if (total >= kVariantDecision) {
+    if (evidence >= kVariantDecision) {
         return Variant::Gpu;
     }
-    if (total <= -kVariantDecision) {
+    if (evidence <= -kVariantDecision) {
         return Variant::Dsp;
     }
     return Variant::Either;
+}
+
+// What a region's instructions say about where it runs and for which core,
+// walked from its first byte.
+struct RegionFacts {
+    std::vector<std::uint8_t> starts;  // per word of the region: 1 an instruction starts there, 2 a block too
+    struct Value {
+        std::uint32_t value;
+        bool jumpedTo;  // a JUMP through its register follows closely
+    };
+    std::vector<Value> values;  // MOVEI values in a local RAM, each once
+    std::vector<std::uint32_t> allValues;  // every MOVEI value, for links between regions
+    int evidence = 0;  // from opcodes and MOVEI values, GPU positive
+};
+
+RegionFacts Walk(std::span<const std::uint8_t> bytes, const CodeRegion& region)
+{
+    RegionFacts facts;
+    const auto start = static_cast<std::size_t>(region.start);
+    const Words words(bytes.subspan(start, static_cast<std::size_t>(region.end - region.start)), 0);
+    facts.starts.assign(words.Count(), 0);
+    std::array<std::size_t, 32> moveiAt{};  // per register: 1 + index in values of its last MOVEI, or 0
+    std::array<std::size_t, 32> moveiWhen{};
+    std::size_t instruction = 0;
+    std::vector<std::size_t> landings;  // where JRs land
+    std::size_t blockAt = 0;  // the instruction a block starts at: behind the delay slot of an unconditional jump
+    for (std::size_t i = 0; i < words.Count(); ++instruction) {
+        facts.starts[i] = instruction == blockAt ? 2 : 1;
+        const unsigned word = words.At(i);
+        const unsigned opcode = word >> 10;
+        const unsigned rm = (word >> 5) & 31;
+        const unsigned rn = word & 31;
+        if ((opcode == kJump || opcode == kJr) && rn == 0) {
+            blockAt = instruction + 2;
+        }
+        if (opcode == kJr) {
+            const std::int64_t to = static_cast<std::int64_t>(i) + 1 + (rm >= 16 ? static_cast<int>(rm) - 32 : static_cast<int>(rm));
+            if (to >= 0) {
+                landings.push_back(static_cast<std::size_t>(to));
+            }
+        }
+        facts.evidence += OpcodeVariant(opcode, rm);
+        if (opcode == kMovei && i + 2 < words.Count()) {
+            const std::uint32_t value = words.At(i + 1) | static_cast<std::uint32_t>(words.At(i + 2)) << 16;
+            facts.evidence += AddressVariant(value);
+            facts.allValues.push_back(value);
+            moveiAt[rn] = 0;
+            const bool local = std::any_of(kLocalRams.begin(), kLocalRams.end(), [&](const LocalRam& ram) {
+                return value >= ram.first && value < ram.end;
+            });
+            if (local) {
+                auto known = std::find_if(facts.values.begin(), facts.values.end(),
+                                          [&](const RegionFacts::Value& seen) { return seen.value == value; });
+                if (known == facts.values.end() && facts.values.size() < kMaxOriginValues) {
+                    facts.values.push_back({value, false});
+                    known = facts.values.end() - 1;
+                }
+                if (known != facts.values.end()) {
+                    moveiAt[rn] = static_cast<std::size_t>(known - facts.values.begin()) + 1;
+                    moveiWhen[rn] = instruction;
+                }
+            }
+            i += 3;
+            continue;
+        }
+        if (opcode == kJump && moveiAt[rm] != 0 && instruction - moveiWhen[rm] <= static_cast<std::size_t>(kJumpReach)) {
+            facts.values[moveiAt[rm] - 1].jumpedTo = true;
+        }
+        // Any other instruction writing Rn ends what its MOVEI said.
+        if (opcode != kJump && opcode != kJr && kRegisterFields.rn[opcode]) {
+            moveiAt[rn] = 0;
+        }
+        ++i;
+    }
+    for (const std::size_t to : landings) {
+        if (to < facts.starts.size() && facts.starts[to] != 0) {
+            facts.starts[to] = 2;
+        }
+    }
+    return facts;
+}
+
+// The origin that puts the most MOVEI values of the region on its instruction
+// starts (jump targets) or inside it, among those that keep the region inside
+// one local RAM; with a confidence from how far it beats the next best.
+void FindOrigin(const RegionFacts& facts, CodeRegion& region)
+{
+    const std::int64_t length = region.end - region.start;
+    const auto wordCount = static_cast<std::int64_t>(facts.starts.size());
+    const bool anyJump = std::any_of(facts.values.begin(), facts.values.end(),
+                                     [](const RegionFacts::Value& value) { return value.jumpedTo; });
+    if (!anyJump) {
+        return;
+    }
+    const auto scoreOf = [&](std::uint32_t origin) {
+        int score = 0;
+        for (const RegionFacts::Value& value : facts.values) {
+            const std::int64_t at = static_cast<std::int64_t>(value.value) - origin;
+            if (at < 0 || at >= length) {
+                continue;
+            }
+            if (!value.jumpedTo) {
+                continue;  // data: tables lie anywhere, often beyond the code
+            }
+            const unsigned start = at % 2 == 0 && at / 2 < wordCount ? facts.starts[static_cast<std::size_t>(at / 2)] : 0;
+            score += start == 2 ? kJumpValueHit : start == 1 ? kJumpValueOnInstruction : kJumpValueMiss;
+        }
+        return score;
+    };
+    struct Candidate {
+        std::uint32_t origin;
+        int score;
+    };
+    std::vector<Candidate> best;
+    for (const LocalRam& ram : kLocalRams) {
+        if (length > static_cast<std::int64_t>(ram.end - ram.first)) {
+            continue;
+        }
+        // Votes of the jump targets, one slot per even origin that keeps the region inside the RAM.
+        const auto last = static_cast<std::uint32_t>(ram.end - static_cast<std::uint32_t>(length));
+        std::vector<std::uint16_t> votes((last - ram.first) / 2 + 1, 0);
+        for (const RegionFacts::Value& value : facts.values) {
+            if (!value.jumpedTo || value.value < ram.first || value.value >= ram.end || value.value % 2 != 0) {
+                continue;
+            }
+            for (std::int64_t w = 0; w < wordCount; ++w) {
+                if (facts.starts[static_cast<std::size_t>(w)] == 0) {
+                    continue;
+                }
+                const std::int64_t origin = static_cast<std::int64_t>(value.value) - 2 * w;
+                if (facts.starts[static_cast<std::size_t>(w)] == 2 && origin >= ram.first && origin <= last) {
+                    ++votes[static_cast<std::size_t>((origin - ram.first) / 2)];
+                }
+            }
+        }
+        const std::uint16_t most = *std::max_element(votes.begin(), votes.end());
+        if (most == 0) {
+            continue;
+        }
+        for (std::size_t slot = 0; slot < votes.size(); ++slot) {
+            if (votes[slot] + 1 >= most) {
+                const auto origin = static_cast<std::uint32_t>(ram.first + 2 * slot);
+                best.push_back({origin, scoreOf(origin)});
+            }
+        }
+    }
+    if (best.empty()) {
+        return;
+    }
+    // Ties go to the lower origin: programs are loaded from the start of the RAM up.
+    std::stable_sort(best.begin(), best.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    const int top = best[0].score;
+    const int next = best.size() > 1 ? best[1].score : 0;
+    if (top < 2 * kJumpValueHit) {
+        return;  // one jump target fits any instruction
+    }
+    const double margin = static_cast<double>(top - std::max(next, 0)) / kJumpValueHit;
+    region.origin = best[0].origin;
+    region.originConfidence = static_cast<int>(std::floor(100.0 * (1.0 - std::exp2(-2.0 * margin)) + 0.5));
+    if (region.originConfidence == 0) {
+        region.origin = 0;
+    }
+}
+
+int RamVariant(std::uint32_t origin)
+{
+    for (const LocalRam& ram : kLocalRams) {
+        if (origin >= ram.first && origin < ram.end) {
+            return ram.variant;
+        }
+    }
+    return 0;
+}
+
+// Whether a value of one region names a byte of another, placed as the first
+// region runs at its origin.
+bool Names(const RegionFacts& facts, const CodeRegion& from, const CodeRegion& to, const CodeRegion& placed)
+{
+    if (placed.originConfidence == 0) {
+        return false;
+    }
+    const std::int64_t first = placed.origin + (to.start - placed.start);
+    const std::int64_t end = first + (to.end - to.start);
+    static_cast<void>(from);
+    return std::any_of(facts.allValues.begin(), facts.allValues.end(),
+                       [&](std::uint32_t value) { return value >= first && value < end; });
+}
+
+// Places every region and gives it the variant its bytes show, or the
+// variant of the regions of its program.
+void PlaceAndName(std::span<const std::uint8_t> bytes, std::vector<CodeRegion>& regions)
+{
+    std::vector<RegionFacts> facts;
+    facts.reserve(regions.size());
+    std::vector<int> evidence(regions.size(), 0);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        facts.push_back(Walk(bytes, regions[i]));
+        FindOrigin(facts[i], regions[i]);
+        evidence[i] = facts[i].evidence + kOriginVariant * RamVariant(regions[i].origin) * regions[i].originConfidence / 100;
+        regions[i].variant = Decide(evidence[i]);
+    }
+    // Links between neighbours: close, or one naming the other where either runs.
+    const auto linked = [&](std::size_t a, std::size_t b) {
+        if (regions[b].start - regions[a].end <= kProgramGap) {
+            return true;
+        }
+        for (const std::size_t placed : {a, b}) {
+            if (Names(facts[a], regions[a], regions[b], regions[placed]) ||
+                Names(facts[b], regions[b], regions[a], regions[placed])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::uint8_t> linkNext(regions.size(), 0);
+    for (std::size_t i = 0; i + 1 < regions.size(); ++i) {
+        linkNext[i] = linked(i, i + 1) ? 1 : 0;
+    }
+    const std::vector<CodeRegion> own = regions;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (own[i].variant != Variant::Either) {
+            continue;
+        }
+        // The nearest region of the same program on either side that says its variant.
+        std::size_t left = i;
+        while (left > 0 && linkNext[left - 1] != 0 && own[left - 1].variant == Variant::Either) {
+            --left;
+        }
+        const bool hasLeft = left > 0 && linkNext[left - 1] != 0;
+        std::size_t right = i;
+        while (right + 1 < regions.size() && linkNext[right] != 0 && own[right + 1].variant == Variant::Either) {
+            ++right;
+        }
+        const bool hasRight = right + 1 < regions.size() && linkNext[right] != 0;
+        const Variant leftVariant = hasLeft ? own[left - 1].variant : Variant::Either;
+        const Variant rightVariant = hasRight ? own[right + 1].variant : Variant::Either;
+        if (!hasLeft || !hasRight || leftVariant == rightVariant) {
+            regions[i].variant = hasLeft ? leftVariant : rightVariant;
+        } else {
+            const std::int64_t toLeft = own[i].start - own[left - 1].end;
+            const std::int64_t toRight = own[right + 1].start - own[i].end;
+            regions[i].variant = toLeft <= toRight ? leftVariant : rightVariant;
+        }
+    }
 }
 
 }  // namespace
@@ -743,11 +1009,12 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
                                             : Confidence(segment.score);
             if (confidence >= options.minimumConfidence) {
                 found.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last),
-                                 Decide(segment.variantEvidence), confidence});
+                                 Decide(segment.variantEvidence), confidence, 0, 0});
             }
         }
     }
     if (!options.oddOffsets) {
+        PlaceAndName(bytes, found);
         return found;
     }
     // The more confident of overlapping regions wins.
@@ -763,6 +1030,7 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
         }
     }
     std::sort(kept.begin(), kept.end(), [](const CodeRegion& a, const CodeRegion& b) { return a.start < b.start; });
+    PlaceAndName(bytes, kept);
     return kept;
 }
 

@@ -13,8 +13,12 @@ enum class Variant : std::uint8_t { Gpu, Dsp, Either };
 struct CodeRegion {
     std::int64_t start;  // offset of the first byte, relative to the span given
     std::int64_t end;    // exclusive
-    Variant variant;     // the variant it fits best
+    Variant variant;     // what its bytes show: Either when nothing tells the cores apart
     int confidence;      // 0 to 100
+    // Where its first byte lies when it runs, found from the MOVEI values
+    // that point into it; originConfidence 0 (and origin 0) when none is.
+    std::uint32_t origin = 0;
+    int originConfidence = 0;  // 0 to 100
 };
 
 struct RegionOptions {
@@ -32,7 +36,11 @@ struct RegionOptions {
 
 // The code regions of bytes, ordered by start, not overlapping. Each region
 // starts on an instruction and ends after one; it may hold short stretches of
-// data between routines. Reads nothing outside bytes; needs little memory
+// data between routines. Its variant comes from the opcodes the cores read
+// differently, the local RAM and control registers its MOVEI values name and
+// the local RAM it runs in; a region without any of these takes the variant of
+// the regions of the same program (close by, or named by each other's values),
+// else it is Either. Reads nothing outside bytes; needs little memory
 // besides them (a table of 128 KiB and the regions found). From 1 MiB on, the
 // odd alignment is searched on a second thread.
 std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, const RegionOptions& options = {});

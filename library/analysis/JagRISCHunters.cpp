@@ -66,7 +66,8 @@ public:
             const std::string_view variant = found.variant == jagrisc::Variant::Gpu   ? "GPU"
                                              : found.variant == jagrisc::Variant::Dsp ? "DSP"
                                                                                       : "either";
-            regions.push_back({range.Start() + found.start, range.Start() + found.end, variant, found.confidence});
+            regions.push_back({range.Start() + found.start, range.Start() + found.end, variant, found.confidence,
+                               found.origin, found.originConfidence});
         }
     }
 
@@ -74,6 +75,7 @@ public:
     {
         LineText operands;
         LineText comment;
+        LineText placed;
         for (const FoundRegion& region : regions) {
             const char* variant = region.variant == "either" ? "GPU or DSP" : region.variant == "GPU" ? "GPU" : "DSP";
             FormatText(operands, "%s code to %08x", {variant, static_cast<std::uint32_t>(region.end)});
@@ -84,6 +86,12 @@ public:
             finding.mnemonic = "JRISC";
             finding.operands = operands.View();
             finding.comment = comment.View();
+            if (region.originConfidence > 0) {
+                FormatText(placed, "%d bytes, confidence %d%%, runs at %08x (origin confidence %d%%)",
+                           {static_cast<std::int64_t>(region.end - region.start), region.confidence, region.origin,
+                            region.originConfidence});
+                finding.placedComment = placed.View();
+            }
             finding.region = &region;
             found(finding);
         }

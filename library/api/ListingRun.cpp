@@ -168,7 +168,8 @@ void WriteHunt(const RunConfig& config, const ListingRequest& request, Syntax& s
         line.offset = static_cast<std::int32_t>(finding.offset);
         line.mnemonic = finding.mnemonic;
         line.operands = finding.operands;
-        line.comment = finding.comment;
+        line.comment = request.syntax.regionOrigins && !finding.placedComment.empty() ? finding.placedComment
+                                                                                      : finding.comment;
         line.size = static_cast<std::uint32_t>(config.image.BytesAt(finding.offset, finding.size).size());
         line.region = finding.region;
         listing.AddLine(line);

@@ -100,6 +100,7 @@ ListingRequest RequestOf(const DecodeOptions& decode, const ListingOptions& list
         throw Error(ErrorKind::InvalidArgument, "a hunt is listed as text or JSON lines, not as assembler source");
     }
     request.syntax.numericRegisters = listing.numericRegisters;
+    request.syntax.regionOrigins = listing.regionOrigins;
     request.threads = listing.threads;
     if (listing.onWarning || listing.warn) {
         request.warn = [onWarning = listing.onWarning, warn = listing.warn](const RunWarning& found) {
@@ -176,7 +177,7 @@ std::vector<JaguarRegion> FindJaguarRegions(std::span<const std::uint8_t> bytes,
         const JaguarVariant variant = found.variant == jagrisc::Variant::Gpu   ? JaguarVariant::Gpu
                                       : found.variant == jagrisc::Variant::Dsp ? JaguarVariant::Dsp
                                                                                : JaguarVariant::Either;
-        regions.push_back({found.start, found.end, variant, found.confidence});
+        regions.push_back({found.start, found.end, variant, found.confidence, found.origin, found.originConfidence});
     }
     return regions;
 }

@@ -12,6 +12,10 @@ struct FoundRegion {
     std::int64_t end = 0;
     std::string_view variant;  // "GPU", "DSP" or "either"
     int confidence = 0;        // 0 to 100
+    // The address of its first byte when it runs; originConfidence 0 when
+    // none was found.
+    std::uint32_t origin = 0;
+    int originConfidence = 0;  // 0 to 100
 };
 
 // What a hunt lists: a place that looks like code, or a region of it. Its
@@ -21,6 +25,7 @@ struct Finding {
     std::string_view mnemonic;
     std::string_view operands;
     std::string_view comment;
+    std::string_view placedComment;       // a region's comment that also says where it runs, if that was found
     std::uint32_t size = 0;               // bytes of the file it stands for
     const FoundRegion* region = nullptr;  // a region, from where to where
 };

@@ -77,6 +77,7 @@ using ListingFormat = OutputFormat;
 // What a syntax may be asked beyond its format.
 struct SyntaxOptions {
     bool numericRegisters = false;  // $0-$31 rather than the o32 names in GNU assembler source
+    bool regionOrigins = false;     // text: a region's line also says where it runs
 };
 
 // A name that assembler source defines in its header, because no line of it

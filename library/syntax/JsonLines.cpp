@@ -253,6 +253,12 @@ public:
             p = PutJsonString(p, line.region->variant);
             p = Put(p, ",\"confidence\":");
             p = PutDecimal(p, static_cast<std::uint64_t>(line.region->confidence));
+            if (line.region->originConfidence > 0) {
+                p = Put(p, ",\"origin\":");
+                p = PutDecimal(p, line.region->origin);
+                p = Put(p, ",\"origin_confidence\":");
+                p = PutDecimal(p, static_cast<std::uint64_t>(line.region->originConfidence));
+            }
             p = Put(p, "}\n");
             buffer.Advance(static_cast<std::size_t>(p - text));
             return;

@@ -314,6 +314,11 @@ TEST_F(CommandLine, LongOptionsAndTheirExitStatus)
         {{"s", "code.bin", "c", "JRISCG", "--endian=little"}, 1, "", "big-endian"},
         {{"s", "code.bin", "c", "JRISCG", "--regions"}, 1, "", "option H"},
         {{"s", "code.bin", "c", "R3000", "H", "--regions"}, 1, "", "no region finder"},
+        {{"s", "code.bin", "c", "R3000", "--origin=found"}, 1, "", "no region finder"},
+        {{"s", "code.bin", "c", "JRISCG", "--origin=where"}, 1, "", "'where'"},
+        {{"s", "code.bin", "c", "JRISCG", "H", "--origin=found"}, 1, "", "goes with --regions"},
+        {{"s", "code.bin", "c", "JRISCG", "b", "0xF03000", "--origin=found"}, 1, "", "does not go with option b"},
+        {{"s", "code.bin", "c", "JRISCG", "--origin=found"}, 1, "", "no region of code whose origin was found"},
         {{"s", "code.bin", "c", "R3000", "--endian=big", "--complete"}, 0, listing, ""},
         {{"s", "code.bin", "c", "R3000", "--bogus", "--complete"}, 0, "ERROR: Unrecognised command: --bogus" + listing, ""},
     };
@@ -347,6 +352,11 @@ TEST_F(CommandLine, RegionsOfJaguarCode)
     outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H", "--regions", "--format=jsonl"});
     EXPECT_EQ(outcome.status, 0);
     ExpectGolden("jrisc-cart-regions.jsonl", outcome.out);
+    // --origin=found adds where a region runs only where that was found: the
+    // cartridge's routine jumps only relative.
+    outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H", "--regions", "--origin=found"});
+    EXPECT_EQ(outcome.status, 0);
+    ExpectGolden("jrisc-cart-regions.txt", outcome.out);
     // Without --regions, H is the classic hunt.
     outcome = Run({"s", (samples / "jaguar-cart.bin").string(), "c", "JRISCG", "H"});
     EXPECT_EQ(outcome.out, "JRISC\t\tPossible code for JRISC\t\t; 0000003a\t \n"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,114 @@ TEST(CodeRegions, OddOffsetsOnRequest)
     EXPECT_NEAR(static_cast<double>(regions[0].start), 3001.0, 8.0);
 }
 
+// A routine of eight blocks that uses no opcode the cores read differently:
+// each block works on registers and memory, loops back on itself with a JR
+// and jumps through a register to the start of another block, as it lies when
+// its first byte runs at origin. Without origin, it jumps nowhere absolute.
+Bytes BlockRoutine(std::uint32_t origin, unsigned seed)
+{
+    constexpr unsigned kBlocks = 8;
+    constexpr unsigned kBlockBytes = 2 * 13;
+    Assembler a;
+    std::mt19937 random(seed);
+    for (unsigned block = 0; block < kBlocks; ++block) {
+        const unsigned r = 1 + random() % 12;
+        a.Op(LOAD, 14, r);
+        a.Op(ADD, r, r + 1);
+        a.Op(SHRQ, 1 + random() % 8, r + 1);
+        a.Op(AND, r + 1, r + 2);
+        a.Op(SUBQ, 1, r + 3);
+        Jr(a, 1, -3 - static_cast<int>(block % 3));  // NE: back to the ADD, SHRQ or AND
+        a.Op(STORE, 15, r + 2);
+        a.Op(ADDQ, 4, 15);
+        if (origin != 0) {
+            a.Movei(origin + kBlockBytes * ((block * 3 + 1) % kBlocks), 20);
+        } else {
+            a.Op(MOVE, r, 20);
+            a.Op(OR, r + 1, 20);
+            a.Op(MOVEQ, 3, 21);
+        }
+        a.Op(origin != 0 ? JUMP : JR, origin != 0 ? 20 : 1, 0);
+        a.Op(NOP, 0, 0);
+    }
+    return a.bytes;
+}
+
+// Words of a table: a sine with a little noise.
+Bytes Table(std::size_t words, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Assembler a;
+    for (std::size_t i = 0; i < words; ++i) {
+        const double angle = static_cast<double>(i) * 0.049;
+        a.Word(static_cast<unsigned>(static_cast<int>(16384 * std::sin(angle)) + static_cast<int>(random() % 4)) & 0xFFFF);
+    }
+    return a.bytes;
+}
+
+TEST(CodeRegions, VariantFromWhatTheBytesShow)
+{
+    const Bytes neutral = BlockRoutine(0, 21);
+    const Bytes gpu = GpuRoutine();
+    const Bytes dsp = DspRoutine();
+    const auto n = static_cast<std::int64_t>(neutral.size());
+    const auto g = static_cast<std::int64_t>(gpu.size());
+    const auto d = static_cast<std::int64_t>(dsp.size());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<Placed> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing tells the cores apart", Concatenate({RandomBytes(2000, 22), neutral, RandomBytes(2000, 23)}),
+         {{2000, 2000 + n, Variant::Either}}},
+        // One program cut by its table: the part without evidence takes the
+        // variant of the part with it.
+        {"GPU code, a table, the rest of it", Concatenate({RandomBytes(2000, 24), gpu, Table(300, 25), neutral}),
+         {{2000, 2000 + g, Variant::Gpu}, {2600 + g, 2600 + g + n, Variant::Gpu}}},
+        {"the rest of DSP code before its table", Concatenate({neutral, Table(200, 26), dsp, RandomBytes(999, 27)}),
+         {{0, n, Variant::Dsp}, {400 + n, 400 + n + d, Variant::Dsp}}},
+        {"far from the GPU code, a program of its own",
+         Concatenate({gpu, RandomBytes(9000, 28), neutral, RandomBytes(100, 29)}),
+         {{0, g, Variant::Gpu}, {9000 + g, 9000 + g + n, Variant::Either}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CodeRegion> regions = FindCodeRegions(c.bytes);
+        ASSERT_EQ(regions.size(), c.expected.size());
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(regions[i].start), static_cast<double>(c.expected[i].start), 8.0);
+            EXPECT_NEAR(static_cast<double>(regions[i].end), static_cast<double>(c.expected[i].end), 8.0);
+            EXPECT_EQ(regions[i].variant, c.expected[i].variant);
+        }
+    }
+}
+
+TEST(CodeRegions, OriginFromTheJumpsIntoTheRegion)
+{
+    struct Case {
+        std::uint32_t origin;
+        Variant variant;  // of the local RAM it runs in
+    };
+    for (const Case& c : {Case{0xF03000, Variant::Gpu}, Case{0xF03C00, Variant::Gpu}, Case{0xF1B000, Variant::Dsp},
+                          Case{0xF1B010, Variant::Dsp}}) {
+        SCOPED_TRACE(c.origin);
+        const Bytes code = BlockRoutine(c.origin, 30);
+        const std::vector<CodeRegion> regions =
+            FindCodeRegions(Concatenate({RandomBytes(1000, 31), code, Bytes(64, 0), RandomBytes(1000, 32)}));
+        ASSERT_EQ(regions.size(), 1U);
+        EXPECT_NEAR(static_cast<double>(regions[0].start), 1000.0, 8.0);
+        EXPECT_EQ(regions[0].origin, c.origin + static_cast<std::uint32_t>(regions[0].start - 1000));
+        EXPECT_GE(regions[0].originConfidence, 50);
+        EXPECT_EQ(regions[0].variant, c.variant);
+    }
+    // Without jumps through registers nothing places it.
+    const std::vector<CodeRegion> regions = FindCodeRegions(Concatenate({RandomBytes(1000, 33), BlockRoutine(0, 30)}));
+    ASSERT_EQ(regions.size(), 1U);
+    EXPECT_EQ(regions[0].originConfidence, 0);
+    EXPECT_EQ(regions[0].origin, 0U);
+}
+
 fs::path CorpusDir()
 {
     if (const char* dir = std::getenv("RIDURU_JAG_CORPUS"); dir != nullptr && dir[0] != '\0') {
@@ -296,10 +405,12 @@ TEST(CodeRegions, CorpusImages)
         {"raycast_wip__hively_player.dsp.bin", 0x89e, Variant::Dsp},
         {"yarc_reloaded__lsp_v15.dsp.bin", 0x786, Variant::Dsp},
         {"256__drueller.gpu.bin", 0xfe, Variant::Gpu},
-        {"128__snake128.gpu.bin", 0x80, Variant::Gpu},
-        {"128_Outline2022__sier64.gpu.bin", 0x80, Variant::Gpu},
-        {"64__pattern38.gpu.bin", 0x24, Variant::Gpu},
-        {"64__raster32.gpu.bin", 0x20, Variant::Gpu},
+        // Four intros use no opcode the cores read differently, name no local
+        // RAM and jump only relative: nothing in their bytes says GPU.
+        {"128__snake128.gpu.bin", 0x80, Variant::Either},
+        {"128_Outline2022__sier64.gpu.bin", 0x80, Variant::Either},
+        {"64__pattern38.gpu.bin", 0x24, Variant::Either},
+        {"64__raster32.gpu.bin", 0x20, Variant::Either},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +420,14 @@ TEST(CodeRegions, CorpusImages)
         EXPECT_GE(covered * 100, c.codeEnd * 95);
         EXPECT_LE(regions[0].end, c.codeEnd + 8);
         EXPECT_EQ(regions[0].variant, c.variant);
+        // The replayers jump through registers within themselves: they run
+        // from the start of the DSP's RAM.
+        if (c.variant == Variant::Dsp) {
+            EXPECT_EQ(regions[0].origin, 0xF1B000U);
+            EXPECT_GE(regions[0].originConfidence, 50);
+        } else {
+            EXPECT_EQ(regions[0].originConfidence, 0);
+        }
     }
 
     // The ROM loader: 68000 code, the GPU depacker at $40-$DF, then 68000

@@ -25,8 +25,10 @@ struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
           decoder(EntryOf(options.core).create(config)), assembler(CreateSyntax(ListingFormat::Assembler, config)),
-          survey(config, *decoder, LabelStyle{}, true), assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
-          classicLines(config, *decoder, survey, survey.Names()), assemblerLines(config, *decoder, survey, assemblerNames)
+          values(ValueNamesOf(config, *decoder, true, valueNames)), survey(config, *decoder, LabelStyle{}, true),
+          assemblerNames(survey.Labels(), assembler->Labels(), config.symbols),
+          classicLines(config, *decoder, survey, survey.Names(), values),
+          assemblerLines(config, *decoder, survey, assemblerNames, values)
     {
     }
 
@@ -106,7 +108,7 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        into.registerName.assign(decoder->MachineNameOf(instruction).Name());
+        into.registerName.assign(values.MachineNameOf(instruction).Name());
         SpellForAssembler(instruction, into);
     }
 
@@ -130,6 +132,8 @@ struct Disassembler::State {
     RunConfig config;
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;
+    std::unique_ptr<ValueNames> valueNames;  // where the core makes them for the run
+    const ValueNames& values;
     std::once_flag surveyed;
     Survey survey;  // with the classic listing's names
     LabelNames assemblerNames;

@@ -35,7 +35,7 @@ public:
           survey(config, *decoder, syntax.Labels(),
                  syntax.NeedsLineStarts() || config.machine != Machine::None || config.symbols != nullptr,
                  syntax.MeasuresOperands() ? &syntax : nullptr),
-          builder(config, *decoder, survey, survey.Names())
+          builder(config, *decoder, survey, survey.Names(), ValueNamesOf(config, *decoder, false, valueNames))
     {
     }
 
@@ -131,6 +131,7 @@ private:
     const ListingRequest& request;
     Syntax& syntax;
     std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<ValueNames> valueNames;  // where the core makes them for the run
     Survey survey;
     LineBuilder builder;
 };

@@ -9,11 +9,13 @@
 #include "isa/Decoder.h"
 #include "isa/Hunter.h"
 #include "isa/ValueNames.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
 // The processor families: each has its instruction set and its assemblers.
-enum class Family : std::uint8_t { Mips, Jaguar };
+// The public CoreFamily, by the name the library gives it.
+using Family = CoreFamily;
 
 // One core: how the command line names it, what it can do, and how its
 // decoder and hunts are made. The front end, the tests and the fuzzers loop

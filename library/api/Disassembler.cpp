@@ -100,7 +100,7 @@ struct Disassembler::State {
             out.isSigned = operand.isSigned;
             out.value = operand.value;
             out.name.assign(operand.name);
-            ClassicOperand(operand, targetName, text);
+            ClassicOperand(instruction, operands, i, targetName, text);
             out.text.assign(text.View());
         }
         ClassicOperands(*decoder, instruction, targetName, text);

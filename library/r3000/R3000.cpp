@@ -178,8 +178,6 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
         case Fd: operands.Add(Operand::Register(RegisterFile::Float, fields.Shamt(), Spelling::Float)); break;
         case Fs: operands.Add(Operand::Register(RegisterFile::Float, fields.Rd(), Spelling::Float)); break;
         case Ft: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Float)); break;
-        case FtR: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Register)); break;
-        case Cop0Number: operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Register)); break;
         case Cop0Name:
             operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(cop0RegisterNames[fields.Rd()]));
             break;
@@ -239,12 +237,11 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
             operands.Add(Operand::Immediate(static_cast<std::int32_t>(fields.SignedImm()), 16, true, Spelling::Hex4));
             break;
         case Code: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5)); break;
-        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Unlisted)); break;
+        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5).Hidden()); break;
         case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false, Spelling::Hex7)); break;
         case Mem:
-        case MemShort:
             operands.Add(Operand::Memory(MemoryShape::Displacement, fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
-                                         field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort, 16, true));
+                                         Spelling::MemoryHex4, 16, true));
             break;
         case BranchLabel:
         case JumpLabel: operands.Add(Operand::Target(instruction.target)); break;

@@ -356,8 +356,6 @@ RunConfig MakeRunConfig(const Settings& given, std::int64_t fileSize, std::span<
 
 VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const VEDURIZEDUDIVOZIVO::Names* names)
 {
-    using VEDURIZEDUDIVOZIVO::Machine;
-    using VEDURIZEDUDIVOZIVO::MachineNames;
     VEDURIZEDUDIVOZIVO::DecodeOptions options;
     options.core = VEDURIZEDUDIVOZIVO::CoreNamed(CoreName(given.coreId));
     options.byteOrder = ReadsLittleEndian(given) ? VEDURIZEDUDIVOZIVO::ByteOrder::Little : VEDURIZEDUDIVOZIVO::ByteOrder::Big;
@@ -365,9 +363,7 @@ VEDURIZEDUDIVOZIVO::DecodeOptions DecodeOptionsOf(const Settings& given, const V
     options.startOffset = given.startOffset;
     options.endOffset = given.endOffset;
     options.baseAddress = given.baseAddress;
-    options.machine = given.machine == Machine::Jaguar        ? MachineNames::Jaguar
-                      : given.machine == Machine::PlayStation ? MachineNames::PlayStation
-                                                              : MachineNames::None;
+    options.machine = given.machine;
     options.names = names;
     options.analyze = given.analyze;
     options.entries = given.entries;

@@ -33,4 +33,15 @@ enum class RegisterBank : std::uint8_t {
     Pc,          // the Jaguar's program counter
 };
 
+// The family of a core: its instruction set and its assemblers.
+enum class CoreFamily : std::uint8_t { Mips, Jaguar };
+
+// The machine whose names decoding gives: the Jaguar's hardware registers
+// (MOVEI), or on the PlayStation the GTE, the coprocessor-0 registers and the
+// I/O registers a LUI and the instruction after it build.
+enum class MachineNames : std::uint8_t { None, Jaguar, PlayStation };
+
+// The Jaguar RISC processor a stretch of code fits best.
+enum class JaguarVariant : std::uint8_t { Gpu, Dsp, Either };
+
 }  // namespace VEDURIZEDUDIVOZIVO

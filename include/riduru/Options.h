@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "riduru/Export.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -39,8 +40,6 @@ enum class Core : std::uint8_t {
     JaguarDsp,  // the Atari Jaguar's DSP RISC
 };
 
-enum class CoreFamily : std::uint8_t { Mips, Jaguar };
-
 struct CoreInfo {
     Core core;
     std::string_view name;         // as the command line names it: R3000, JRISCG, JRISCD
@@ -59,11 +58,6 @@ RIDURU_API const CoreInfo& DescribeCore(Core core);
 RIDURU_API Core CoreNamed(std::string_view name);
 
 enum class ByteOrder : std::uint8_t { Big, Little };
-
-// The machine whose names decoding gives: the Jaguar's hardware registers
-// (MOVEI), or on the PlayStation the GTE, the coprocessor-0 registers and the
-// I/O registers a LUI and the instruction after it build.
-enum class MachineNames : std::uint8_t { None, Jaguar, PlayStation };
 
 enum class DecodeMode : std::uint8_t {
     Classic,   // the classic listing's decoding, fallback lines included

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "riduru/Export.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
-
-enum class JaguarVariant : std::uint8_t { Gpu, Dsp, Either };
 
 // A stretch of Jaguar RISC code: offsets into the span searched, the end
 // not included. It starts on an instruction and ends after one, and may hold

@@ -4,11 +4,14 @@
 #include <span>
 #include <vector>
 
+#include "riduru/Kinds.h"
+
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 
 struct CodeStatistics;
 
-enum class Variant : std::uint8_t { Gpu, Dsp, Either };
+// The processor a region fits best: the public JaguarVariant.
+using Variant = JaguarVariant;
 
 struct CodeRegion {
     std::int64_t start;  // offset of the first byte, relative to the span given

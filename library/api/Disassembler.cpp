@@ -61,9 +61,11 @@ struct Disassembler::State {
     State(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         : options(options), config(WithWritableNames(RunConfigOf(bytes, options), options, writable)),
           map(MapProgram(config, options)), decoder(EntryOf(options.core).create(config)),
-          assembler(CreateSyntax(ListingFormat::Assembler, config)), survey(config, *decoder, LabelStyle{}, true),
+          assembler(CreateSyntax(ListingFormat::Assembler, config)),
+          values(ValueNamesOf(config, *decoder, true, valueNames)), survey(config, *decoder, LabelStyle{}, true),
           assemblerNames(survey.Labels(), assembler->Labels(), config.symbols, config.map),
-          classicLines(config, *decoder, survey, survey.Names()), assemblerLines(config, *decoder, survey, assemblerNames)
+          classicLines(config, *decoder, survey, survey.Names(), values),
+          assemblerLines(config, *decoder, survey, assemblerNames, values)
     {
     }
 
@@ -136,7 +138,7 @@ struct Disassembler::State {
             out.isSigned = operand.isSigned;
             out.value = operand.value;
             out.name.assign(operand.name);
-            ClassicOperand(operand, targetName, text);
+            ClassicOperand(instruction, operands, i, targetName, text);
             out.text.assign(text.View());
         }
         ClassicOperands(*decoder, instruction, targetName, text);
@@ -144,7 +146,7 @@ struct Disassembler::State {
         decoder->Comment(instruction, targetName, text);
         into.comment.assign(text.View());
 
-        into.registerName.assign(decoder->MachineNameOf(instruction).Name());
+        into.registerName.assign(values.MachineNameOf(instruction).Name());
         SpellForAssembler(instruction, into);
     }
 
@@ -169,6 +171,8 @@ struct Disassembler::State {
     std::unique_ptr<ProgramMap> map;  // where the options ask for the program map
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Syntax> assembler;
+    std::unique_ptr<ValueNames> valueNames;  // where the core makes them for the run
+    const ValueNames& values;
     std::once_flag surveyed;
     Survey survey;  // with the classic listing's names
     LabelNames assemblerNames;

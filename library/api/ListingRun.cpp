@@ -36,7 +36,7 @@ public:
           survey(config, *decoder, syntax.Labels(),
                  syntax.NeedsLineStarts() || config.machine != Machine::None || config.symbols != nullptr,
                  syntax.MeasuresOperands() ? &syntax : nullptr),
-          builder(config, *decoder, survey, survey.Names())
+          builder(config, *decoder, survey, survey.Names(), ValueNamesOf(config, *decoder, false, valueNames))
     {
     }
 
@@ -152,6 +152,7 @@ private:
     const ListingRequest& request;
     Syntax& syntax;
     std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<ValueNames> valueNames;  // where the core makes them for the run
     Survey survey;
     LineBuilder builder;
 };

@@ -174,10 +174,7 @@ std::vector<JaguarRegion> FindJaguarRegions(std::span<const std::uint8_t> bytes,
     options.minimumConfidence = search.minimumConfidence;
     std::vector<JaguarRegion> regions;
     for (const jagrisc::CodeRegion& found : jagrisc::FindCodeRegions(bytes, options)) {
-        const JaguarVariant variant = found.variant == jagrisc::Variant::Gpu   ? JaguarVariant::Gpu
-                                      : found.variant == jagrisc::Variant::Dsp ? JaguarVariant::Dsp
-                                                                               : JaguarVariant::Either;
-        regions.push_back({found.start, found.end, variant, found.confidence, found.origin, found.originConfidence});
+        regions.push_back({found.start, found.end, found.variant, found.confidence, found.origin, found.originConfidence});
     }
     return regions;
 }

@@ -12,26 +12,15 @@ namespace VEDURIZEDUDIVOZIVO {
 
 namespace {
 
-struct PublicCore {
-    Core core;
-    std::string_view name;  // the core table's
-    CoreFamily family;
-};
-
-constexpr std::array<PublicCore, 3> kPublicCores{{
-    {Core::R3000, "R3000", CoreFamily::Mips},
-    {Core::JaguarGpu, "JRISCG", CoreFamily::Jaguar},
-    {Core::JaguarDsp, "JRISCD", CoreFamily::Jaguar},
-}};
-
-const std::array<CoreInfo, kPublicCores.size()>& CoreInfos()
+// A public Core is the id of its row of the core table.
+const std::array<CoreInfo, kCores.size()>& CoreInfos()
 {
-    static const std::array<CoreInfo, kPublicCores.size()> infos = [] {
-        std::array<CoreInfo, kPublicCores.size()> made{};
-        for (std::size_t i = 0; i < kPublicCores.size(); ++i) {
-            const CoreEntry& entry = *CoreById(FindCore(kPublicCores[i].name));
-            made[i] = {kPublicCores[i].core, entry.name,       entry.description, kPublicCores[i].family,
-                       entry.step,           entry.readsLittleEndian, entry.findsRegions};
+    static const std::array<CoreInfo, kCores.size()> infos = [] {
+        std::array<CoreInfo, kCores.size()> made{};
+        for (std::size_t i = 0; i < kCores.size(); ++i) {
+            const CoreEntry& entry = kCores[i];
+            made[i] = {static_cast<Core>(entry.id), entry.name, entry.description, entry.family,
+                       entry.step, entry.readsLittleEndian, entry.findsRegions};
         }
         return made;
     }();
@@ -41,7 +30,7 @@ const std::array<CoreInfo, kPublicCores.size()>& CoreInfos()
 std::string CoreNames()
 {
     std::string names;
-    for (const PublicCore& core : kPublicCores) {
+    for (const CoreEntry& core : kCores) {
         names += names.empty() ? "" : ", ";
         names += core.name;
     }
@@ -76,17 +65,21 @@ const CoreInfo& DescribeCore(Core core)
 
 Core CoreNamed(std::string_view name)
 {
-    for (const PublicCore& core : kPublicCores) {
-        if (core.name == name) {
-            return core.core;
-        }
+    const std::int32_t id = FindCore(name);
+    if (id >= 0) {
+        return static_cast<Core>(id);
     }
     throw Error(ErrorKind::InvalidArgument, "unknown core '" + std::string(name) + "'; the cores are " + CoreNames());
 }
 
 const CoreEntry& EntryOf(Core core)
 {
-    return *CoreById(FindCore(DescribeCore(core).name));
+    const CoreEntry* entry = CoreById(static_cast<std::int32_t>(core));
+    if (entry == nullptr) {
+        throw Error(ErrorKind::InvalidArgument,
+                    "core " + std::to_string(static_cast<int>(core)) + " is none of " + CoreNames());
+    }
+    return *entry;
 }
 
 RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& options, bool needsBytes)
@@ -160,9 +153,7 @@ RunConfig RunConfigOf(std::span<const std::uint8_t> bytes, const DecodeOptions& 
     config.coreId = core.id;
     config.littleEndian = options.byteOrder == ByteOrder::Little;
     config.complete = options.mode == DecodeMode::Complete || options.machine == MachineNames::PlayStation;
-    config.machine = options.machine == MachineNames::Jaguar        ? Machine::Jaguar
-                     : options.machine == MachineNames::PlayStation ? Machine::PlayStation
-                                                                    : Machine::None;
+    config.machine = options.machine;
     config.symbols = options.names != nullptr ? &options.names->Table() : nullptr;
     return config;
 }

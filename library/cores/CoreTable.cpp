@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "analysis/IoRegisterPairs.h"
 #include "analysis/JagRISCHunters.h"
 #include "jagrisc/JagRISC.h"
 #include "r3000/R3000.h"
@@ -21,13 +22,24 @@ private:
     RunConfig config;
 };
 
+// With the PlayStation's names, the I/O registers whose addresses a LUI and
+// the instruction after it build.
+std::unique_ptr<ValueNames> CreateIoRegisterPairs(const RunConfig& config, const Decoder& decoder, bool anyPlace)
+{
+    if (config.machine != Machine::PlayStation) {
+        return nullptr;
+    }
+    return std::make_unique<IoRegisterPairs>(config, static_cast<const R3000&>(decoder),
+                                             anyPlace ? IoRegisterPairs::kEveryPlace : IoRegisterPairs::PlacesOf(config));
+}
+
 }  // namespace
 
 const std::array<CoreEntry, 3> kCores{{
     {"R3000", "MIPS R3000", 0, Family::Mips, R3000::kStep, R3000::kStep - 1, true, false,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<R3000>(config); },
      [](const RunConfig& config, HuntKind) -> std::unique_ptr<Hunter> { return std::make_unique<NoHunter>(config); },
-     false},
+     false, CreateIoRegisterPairs},
     // A MOVEI at the end takes five bytes more; a hunted JR, the NOP behind it.
     {"JRISCG", "Atari Jaguar GPU RISC", 1, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, true); },
@@ -64,6 +76,18 @@ std::unique_ptr<Decoder> CreateDecoder(const RunConfig& config)
         throw std::runtime_error("Unimplemented core");
     }
     return core->create(config);
+}
+
+const ValueNames& ValueNamesOf(const RunConfig& config, const Decoder& decoder, bool anyPlace,
+                               std::unique_ptr<ValueNames>& own)
+{
+    const CoreEntry* core = CoreById(config.coreId);
+    own = core != nullptr && core->createValueNames != nullptr ? core->createValueNames(config, decoder, anyPlace)
+                                                               : nullptr;
+    if (own != nullptr) {
+        return *own;
+    }
+    return decoder;
 }
 
 std::string LibraryVersion()

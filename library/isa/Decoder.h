@@ -6,6 +6,7 @@
 #include "Finding.h"
 #include "Instruction.h"
 #include "RunConfig.h"
+#include "ValueNames.h"
 #include "base/ImageView.h"
 #include "base/Range.h"
 #include "base/TextFormat.h"
@@ -14,8 +15,9 @@ namespace VEDURIZEDUDIVOZIVO {
 
 // A processor family's decoder: what the bytes at an offset are, what they
 // name and what they do, in words. Decoding is pure and the decoder keeps no
-// state of a walk, so one decoder serves any number of threads at once.
-class Decoder {
+// state of a walk, so one decoder serves any number of threads at once. As
+// ValueNames it names what one instruction holds by itself, if anything.
+class Decoder : public ValueNames {
 public:
     // step: the instruction width in bytes, the step of a walk over a range.
     Decoder(const RunConfig& config, unsigned step);
@@ -56,20 +58,6 @@ public:
     // What the listing says, where operands stand, of a word no instruction
     // takes; empty for any other.
     void Note(const Instruction& instruction, LineText& note) const;
-
-    // The machine's name for a value the instruction holds, where the run
-    // asks for the machine's names: true, with named filled in. False, with
-    // named as it was, for any other instruction; most are answered at the
-    // cost of a call.
-    virtual bool NameValue(const Instruction&, MachineName&) const { return false; }
-
-    // The same name as a value: empty where there is none.
-    MachineName MachineNameOf(const Instruction& instruction) const
-    {
-        MachineName named;
-        NameValue(instruction, named);
-        return named;
-    }
 
     unsigned Step() const { return step; }
     const Range& GetRange() const { return range; }

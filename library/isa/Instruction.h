@@ -94,7 +94,6 @@ enum class Spelling : std::uint8_t {
     IndexedRegister,  // (R14 + R5)
     Label,            // the target's label
     Condition,        // NE, EQ, ...; left out with its comma for "always"
-    Unlisted,         // not shown: a field the classic listing leaves out but an assembler needs
 };
 
 inline constexpr std::uint8_t kNoRegister = 0xFF;
@@ -114,7 +113,10 @@ struct Operand {
     std::uint8_t bits = 0;             // an immediate's field width
     // Sharing a byte, so that the small fields stay within 8 bytes.
     bool isSigned : 1 = false;                          // an immediate the machine sign-extends
-    MemoryShape shape : 7 = MemoryShape::Displacement;  // a memory operand's
+    // A field the instruction's text leaves out (the code of the classic
+    // BREAK): a listing does not show it, an assembler's source may.
+    bool hidden : 1 = false;
+    MemoryShape shape : 6 = MemoryShape::Displacement;  // a memory operand's
     std::int64_t value = 0;
     std::string_view name;             // a register's or condition's name, where the machine gives one
 
@@ -162,6 +164,13 @@ struct Operand {
         operand.kind = OperandKind::Target;
         operand.spelling = Spelling::Label;
         operand.value = address;
+        return operand;
+    }
+    // The same, left out of the instruction's text.
+    constexpr Operand Hidden() const
+    {
+        Operand operand = *this;
+        operand.hidden = true;
         return operand;
     }
     // The same with the machine's name for it.

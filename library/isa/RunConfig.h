@@ -5,6 +5,7 @@
 
 #include "base/ImageView.h"
 #include "base/Range.h"
+#include "riduru/Kinds.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -12,8 +13,9 @@ class SymbolTable;
 class ProgramMap;
 
 // The machine whose names a listing uses: its hardware registers, and on the
-// PlayStation the GTE and its I/O ports.
-enum class Machine : std::uint8_t { None, Jaguar, PlayStation };
+// PlayStation the GTE and its I/O ports. The public MachineNames, by the name
+// the library gives it.
+using Machine = MachineNames;
 
 // What one run is given. The run driver makes it once from the parsed
 // settings and the bytes it read; decoders, the listing and the label table

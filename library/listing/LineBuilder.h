@@ -7,6 +7,7 @@
 #include "Survey.h"
 #include "isa/Decoder.h"
 #include "isa/RunConfig.h"
+#include "isa/ValueNames.h"
 #include "output/LabelNames.h"
 #include "output/Syntax.h"
 
@@ -19,9 +20,11 @@ namespace VEDURIZEDUDIVOZIVO {
 // line (operands, comment) are the syntax's.
 class LineBuilder {
 public:
-    // names: how this line's labels are named, over the survey's labels.
-    LineBuilder(const RunConfig& config, const Decoder& decoder, const Survey& survey, const LabelNames& names)
-        : config(config), decoder(decoder), survey(survey), names(names)
+    // names: how this line's labels are named, over the survey's labels;
+    // values: the machine's names for the values instructions hold.
+    LineBuilder(const RunConfig& config, const Decoder& decoder, const Survey& survey, const LabelNames& names,
+                const ValueNames& values)
+        : config(config), decoder(decoder), survey(survey), names(names), values(values)
     {
     }
 
@@ -46,7 +49,7 @@ public:
         line.valueName = {};
         if constexpr (machineNamed) {
             if (config.machine != Machine::None) {
-                const bool named = decoder.NameValue(instruction, room.machineName) && !room.machineName.Empty();
+                const bool named = values.NameValue(instruction, room.machineName) && !room.machineName.Empty();
                 // A value that is the address of a line is named by its label
                 // alone, in every format.
                 const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
@@ -121,6 +124,7 @@ private:
     const Decoder& decoder;
     const Survey& survey;
     const LabelNames& names;
+    const ValueNames& values;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

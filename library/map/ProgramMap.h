@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "isa/Instruction.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 // The program map's data, which the analysis makes and the listing, its
@@ -33,7 +35,7 @@ using MapNameBuffer = std::array<char, 32>;
 enum class ItemKind : std::uint8_t { Code, Data, String, JumpTable };
 enum class DataWidth : std::uint8_t { Byte = 1, Half = 2, Word = 4 };
 // The field a reference symbolises: all of it, the upper half (%hi) or the lower (%lo).
-enum class RefPart : std::uint8_t { Whole, High, Low };
+using RefPart = AddressPart;
 
 // A field that holds an address, or half of one. place: the instruction or
 // data word holding it; target: the address meant (for a half, the whole

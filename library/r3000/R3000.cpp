@@ -1,8 +1,5 @@
 #include "R3000.h"
 
-#include <algorithm>
-#include <limits>
-#include <span>
 
 #include "R3000Tables.h"
 #include "base/TextFormat.h"
@@ -113,8 +110,8 @@ RegisterFile DataFile(std::uint32_t unit)
 }  // namespace
 
 R3000::R3000(const RunConfig& config)
-    : Decoder(config, kStep), littleEndian(config.littleEndian), playStation(config.machine == Machine::PlayStation),
-      start(playStation        ? &R3000Tables::kPlayStation
+    : Decoder(config, kStep), littleEndian(config.littleEndian),
+      start(config.machine == Machine::PlayStation ? &R3000Tables::kPlayStation
             : config.complete ? &R3000Tables::kComplete
                               : &R3000Tables::kClassic)
 {
@@ -181,8 +178,6 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
         case Fd: operands.Add(Operand::Register(RegisterFile::Float, fields.Shamt(), Spelling::Float)); break;
         case Fs: operands.Add(Operand::Register(RegisterFile::Float, fields.Rd(), Spelling::Float)); break;
         case Ft: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Float)); break;
-        case FtR: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Register)); break;
-        case Cop0Number: operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Register)); break;
         case Cop0Name:
             operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(cop0RegisterNames[fields.Rd()]));
             break;
@@ -242,12 +237,11 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
             operands.Add(Operand::Immediate(static_cast<std::int32_t>(fields.SignedImm()), 16, true, Spelling::Hex4));
             break;
         case Code: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5)); break;
-        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Unlisted)); break;
+        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5).Hidden()); break;
         case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false, Spelling::Hex7)); break;
         case Mem:
-        case MemShort:
             operands.Add(Operand::Memory(MemoryShape::Displacement, fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
-                                         field == Mem ? Spelling::MemoryHex4 : Spelling::MemoryHexShort, 16, true));
+                                         Spelling::MemoryHex4, 16, true));
             break;
         case BranchLabel:
         case JumpLabel: operands.Add(Operand::Target(instruction.target)); break;
@@ -274,191 +268,6 @@ void R3000::NoteOf(const Instruction& instruction, LineText& note) const
     if (row.Undecoded()) {
         Format(note, row.note, row.noteArgs, Values{Fields(instruction.word), instruction.selector});
     }
-}
-
-namespace {
-
-// How far a LUI and the instruction that completes its address may lie apart.
-constexpr int kPairReach = 16;
-
-constexpr bool WritesGeneral(const Row& row, std::uint32_t word, int reg)
-{
-    for (const std::uint8_t code : row.facts.writes) {
-        if (code != 0 && GeneralRegister(code, word) == reg) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The base register whose upper half a word completes into an address: the
-// register the low half of a pair reads first. -1 for any other word.
-constexpr int Completes(const Row& row, std::uint32_t word)
-{
-    return row.facts.pair == PairPart::Low ? GeneralRegister(row.facts.reads[0], word) : -1;
-}
-
-// The address a low half makes of an upper half: an immediate taken as it
-// stands is ORed in, any other added sign-extended.
-constexpr std::uint32_t Completed(std::uint32_t upper, const Row& row, std::uint32_t word)
-{
-    const std::uint32_t low = word & 0xFFFF;
-    return kit::Uses(row.operands, Imm) ? (upper << 16) | low
-                                        : (upper << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(low));
-}
-
-// The primary opcode of the high half of a pair, which a scan of raw bytes
-// looks for.
-constexpr std::uint32_t HighHalfOpcode()
-{
-    std::uint32_t found = 64;
-    for (std::uint32_t opcode = 0; opcode < kPrimaryPs.size(); ++opcode) {
-        if (kPrimaryPs[opcode].leaf && kPrimaryPs[opcode].facts.pair == PairPart::High) {
-            if (found != 64) {
-                return 64;
-            }
-            found = opcode;
-        }
-    }
-    return found;
-}
-constexpr std::uint32_t kHighHalfOpcode = HighHalfOpcode();
-static_assert(kHighHalfOpcode < 64, "one primary opcode is the high half of a pair");
-
-}  // namespace
-
-bool R3000::NameValue(const Instruction& instruction, MachineName& named) const
-{
-    // Most words neither are a LUI of an I/O register's page nor complete an
-    // address after one, and are done with here.
-    const std::uint32_t word = instruction.word;
-    if (!playStation || instruction.Incomplete() ||
-        (instruction.row->facts.pair == PairPart::High
-             ? !MayStartIoAddress(word & 0xFFFF)
-             : Completes(*instruction.row, word) <= 0 || !MayFollowIoLui(instruction.offset))) {
-        return false;
-    }
-    return NameIoAddress(instruction, named);
-}
-
-const R3000::IoLuiBlocks& R3000::IoLuiBlocksAt(std::size_t place) const
-{
-    IoLuiBlocks& blocks = ioLuiBlocks[place];
-    if (blocks.made.load(std::memory_order_acquire)) {
-        return blocks;
-    }
-    const std::lock_guard lock(makingIoLuiBlocks);
-    if (blocks.made.load(std::memory_order_relaxed)) {
-        return blocks;
-    }
-    const std::span<const std::uint8_t> bytes =
-        image.BytesAt(image.Origin() + static_cast<std::int64_t>(place), std::numeric_limits<std::size_t>::max());
-    const std::size_t words = bytes.size() / 4;
-    blocks.bits.assign((words + 16 * 64 - 1) / (16 * 64), 0);
-    // A LUI is told by its opcode's byte alone; only then is its upper half read.
-    const std::size_t opcodeByte = littleEndian ? 3 : 0;
-    for (std::size_t i = 0; i < words; ++i) {
-        const std::uint8_t* b = bytes.data() + 4 * i;
-        if ((b[opcodeByte] >> 2) == kHighHalfOpcode) {
-            const std::uint32_t upper = littleEndian ? (std::uint32_t{b[1]} << 8) | b[0] : (std::uint32_t{b[2]} << 8) | b[3];
-            if (MayStartIoAddress(upper)) {
-                blocks.bits[i / (16 * 64)] |= std::uint64_t{1} << (i / 16 % 64);
-            }
-        }
-    }
-    blocks.made.store(true, std::memory_order_release);
-    return blocks;
-}
-
-bool R3000::MayFollowIoLui(std::int64_t offset) const
-{
-    const std::int64_t from = offset - image.Origin();
-    const auto place = static_cast<std::size_t>(from % 4);
-    const std::int64_t index = from / 4;  // of the word at offset, among those at its place
-    if (index == 0) {
-        return false;
-    }
-    const IoLuiBlocks& blocks = IoLuiBlocksAt(place);
-    // The words looked back on lie in at most two blocks.
-    const auto marked = [&blocks](std::int64_t word) {
-        const auto block = static_cast<std::uint64_t>(word / 16);
-        return ((blocks.bits[block / 64] >> (block % 64)) & 1) != 0;
-    };
-    return marked(std::max<std::int64_t>(index - kPairReach, 0)) || marked(index - 1);
-}
-
-// Kept out of NameValue, so that its quick way out costs little more than a
-// call.
-[[gnu::noinline]] bool R3000::NameIoAddress(const Instruction& instruction, MachineName& named) const
-{
-    const std::uint32_t word = instruction.word;
-    const auto wordAt = [this](std::int64_t offset, std::uint32_t& at) { return image.Read32(offset, at, littleEndian); };
-    std::uint32_t address = 0;
-    const Row* completer = instruction.row;  // the instruction that completes the address
-    AddressPart part = AddressPart::Whole;
-    if (instruction.row->facts.pair == PairPart::High) {
-        // A LUI: the first instruction after it in the same straight run that
-        // completes its register, before the register is written again.
-        const auto reg = static_cast<int>((word >> 16) & 0x1F);
-        std::uint32_t next = 0;
-        bool found = false;
-        for (int i = 1; i <= kPairReach && wordAt(instruction.offset + 4 * i, next); ++i) {
-            const Row& row = *DecodeWord(next).row;
-            if (Completes(row, next) == reg) {
-                address = Completed(word & 0xFFFF, row, next);
-                completer = &row;
-                found = true;
-                break;
-            }
-            if (row.facts.Transfers() || row.Undecoded() || WritesGeneral(row, next, reg)) {
-                break;
-            }
-        }
-        if (!found) {
-            return false;
-        }
-        part = AddressPart::High;
-    } else {
-        // An instruction that completes an address: the LUI of its register
-        // before it in the same straight run, nothing writing the register
-        // in between.
-        const int reg = Completes(*instruction.row, word);
-        if (reg <= 0) {
-            return false;
-        }
-        std::uint32_t before = 0;
-        bool found = false;
-        for (int i = 1; i <= kPairReach && wordAt(instruction.offset - 4 * i, before); ++i) {
-            const Row& row = *DecodeWord(before).row;
-            if (row.facts.Transfers() || row.Undecoded()) {
-                break;
-            }
-            if (WritesGeneral(row, before, reg)) {
-                found = row.facts.pair == PairPart::High;
-                if (found) {
-                    address = Completed(before & 0xFFFF, *instruction.row, word);
-                }
-                break;
-            }
-        }
-        if (!found) {
-            return false;
-        }
-        part = AddressPart::Low;
-    }
-    const auto io = PlayStationIoName(address);
-    if (!io) {
-        return false;
-    }
-    // A load reads what the port gives back: GPUSTAT where a store writes GP1.
-    const bool loads = completer->facts.access == Access::Load;
-    const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
-    named = MachineName();
-    named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
-    named.address = address;
-    named.nameAddress = io->reg->address;
-    named.part = part;
-    return true;
 }
 
 kit::Choice R3000::DecodeWord(std::uint32_t word) const

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
-#include <vector>
 
 #include "isa/Decoder.h"
 #include "isa/TableKit.h"
@@ -36,11 +33,6 @@ public:
     // field that chose it.
     kit::Choice DecodeWord(std::uint32_t word) const;
 
-    // With the PlayStation's names, an address built by a LUI and the
-    // instruction after it that completes it names the I/O register there:
-    // the upper half on the LUI, the whole on the other.
-    bool NameValue(const Instruction& instruction, MachineName& named) const override;
-
     // The one line a hunt gives on this core: it has no hunt.
     static void Hunt(const RunConfig& config, const FindingSink& found);
 
@@ -52,29 +44,7 @@ protected:
     void NoteOf(const Instruction& instruction, LineText& note) const override;
 
 private:
-    // The I/O register a LUI or a completing instruction names, once a quick
-    // test of the word has found that it may name one.
-    bool NameIoAddress(const Instruction& instruction, MachineName& named) const;
-
-    // Whether any of the words a completing instruction at offset looks back
-    // on may be a LUI that begins an I/O register's address.
-    bool MayFollowIoLui(std::int64_t offset) const;
-
-    // For each of the four places a word may start (its offset from the
-    // image's first byte, modulo 4), a bit for each 16 words from there that
-    // hold a LUI which may begin an I/O register's address, so that most
-    // completing instructions need no look back. Made for a place when it is
-    // first asked for.
-    struct IoLuiBlocks {
-        std::atomic<bool> made{false};
-        std::vector<std::uint64_t> bits;
-    };
-    const IoLuiBlocks& IoLuiBlocksAt(std::size_t place) const;
-    mutable std::array<IoLuiBlocks, 4> ioLuiBlocks;
-    mutable std::mutex makingIoLuiBlocks;
-
     bool littleEndian;
-    bool playStation;
     const kit::Group* start;  // the primary table of the run's mode
 };
 

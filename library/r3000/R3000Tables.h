@@ -51,12 +51,9 @@ enum Field : std::uint8_t {
     // Operands only.
     SImm,          // bits 0-15, which the machine sign-extends; listed as they stand
     Mem,           // the address rs + the sign-extended immediate: $0124(R3)
-    MemShort,      // the same, the immediate without leading zeros: $124(R3)
-    FtR,           // rt, a floating-point register, listed as R6 (LWC1, SWC1)
     CopRt,         // rt, a data register of the coprocessor the opcode names
     CopRd,         // rd, a data register of the coprocessor the opcode names
     CopControlRd,  // rd, a control register of the coprocessor the opcode names
-    Cop0Number,    // rd, a coprocessor-0 register, listed by number
     // The PlayStation's names (--machine=playstation).
     PsCop0,        // rd, a coprocessor-0 register by the PlayStation's name (R[n] where it has none)
     GteDataRd,     // rd, a GTE data register by name
@@ -102,7 +99,7 @@ struct Traits {
 
     static constexpr std::uint8_t SizeOf(const Row&) { return 4; }
 
-    static constexpr bool IsMemory(std::uint8_t field) { return field == Mem || field == MemShort; }
+    static constexpr bool IsMemory(std::uint8_t field) { return field == Mem; }
 
     // The bits of the word a field is made of.
     static constexpr std::uint32_t FieldMask(std::uint8_t field)
@@ -111,14 +108,12 @@ struct Traits {
         case Rs: return 0x03E00000;
         case Rt:
         case Ft:
-        case FtR:
         case CopRt: return 0x001F0000;
         case Rd:
         case Fs:
         case Cop0Name:
         case CopRd:
         case CopControlRd:
-        case Cop0Number:
         case PsCop0:
         case GteDataRd:
         case GteControlRd: return 0x0000F800;
@@ -135,8 +130,7 @@ struct Traits {
         case SImm:
         case SignedImm:
         case BranchLabel: return 0x0000FFFF;
-        case Mem:
-        case MemShort: return 0x03E0FFFF;
+        case Mem: return 0x03E0FFFF;
         case JumpLabel:
         case JumpKey: return 0x03FFFFFF;
         case Code:
@@ -169,17 +163,14 @@ struct Traits {
         case Rd:
         case Fd:
         case Fs:
-        case Ft:
-        case FtR:
-        case Cop0Number: return 3;  // R31, F31
+        case Ft: return 3;  // R31, F31
         case Sel: return 1;
         case Shamt:
         case Imm:
         case SImm: return 5;                           // $ffff
         case Code: return 6;                           // $fffff
         case Operation: return 8;                      // $1ffffff
-        case Mem:
-        case MemShort: return 10;                      // $ffff(R31)
+        case Mem: return 10;                           // $ffff(R31)
         case CopRt:
         case CopRd:
         case CopControlRd: return 5;                   // R[31]
@@ -208,7 +199,7 @@ inline constexpr Row kLoadStore{"", {Rt, Mem}};
 inline constexpr Facts kLoad = Does(G::Load, {Rt}, {Rs}).Pairs(PairPart::Low);
 inline constexpr Facts kLoadMerged = Does(G::Load, {Rt}, {Rs, Rt}).Pairs(PairPart::Low);  // LWL, LWR keep part of rt
 inline constexpr Facts kStore = Does(G::Store, {}, {Rs, Rt}).Pairs(PairPart::Low);
-inline constexpr Row kFloatLoadStore{"", {FtR, Mem}};
+inline constexpr Row kFloatLoadStore{"", {Ft, Mem}};
 inline constexpr Row kImmediate{"", {Rt, Rs, Imm}};
 inline constexpr Row kSignedImmediate{"", {Rt, Rs, SImm}};
 inline constexpr Row kThreeRegister{"", {Rd, Rs, Rt}, "", {}, 0x000007C0, "!! Bits 6-10 should be zero"};
@@ -312,11 +303,11 @@ inline constexpr Group kRegimmGroup{16, kRegimm};
 // MFC0 and MTC0 with sel not 0 give the register by number and sel. Bits 0-2
 // are sel, so only bits 3-10 are checked.
 inline constexpr std::array<Row, 2> kCop0Selected{{
-    With(Does(G::CopMove, {Rt}, {Cop0Number}).Since(Isa::Mips32),
-         {"MFC0", {Rt, Cop0Number, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
+    With(Does(G::CopMove, {Rt}, {Cop0Name}).Since(Isa::Mips32),
+         {"MFC0", {Rt, Cop0Name, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
           {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
-    With(Does(G::CopMove, {Cop0Number}, {Rt}).Since(Isa::Mips32),
-         {"MTC0", {Rt, Cop0Number, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
+    With(Does(G::CopMove, {Cop0Name}, {Rt}).Since(Isa::Mips32),
+         {"MTC0", {Rt, Cop0Name, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
           {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
 }};
 
@@ -414,7 +405,7 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {27, kReserved},
         {32, With(kLoad.Loads(1, true), Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs}))},
         {33, With(kLoad.Loads(2, true),
-                  {"LH", {Rt, MemShort}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
+                  {"LH", {Rt, Mem}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
         {34, With(kLoadMerged.Loads(4),
                   Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
                    {Rt, Rs, Imm}))},
@@ -437,10 +428,10 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {46, With(kStore.Stores(4),
                   Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
                    {Rs, Imm, Rt}))},
-        {49, With(Does(G::Load, {FtR}, {Rs}).Pairs(PairPart::Low).Loads(4),
+        {49, With(Does(G::Load, {Ft}, {Rs}).Pairs(PairPart::Low).Loads(4),
                   Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {52, kReserved},
-        {57, With(Does(G::Store, {}, {Rs, FtR}).Pairs(PairPart::Low).Stores(4),
+        {57, With(Does(G::Store, {}, {Rs, Ft}).Pairs(PairPart::Low).Stores(4),
                   Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
         {60, kReserved},
         {63, kReserved},

@@ -67,11 +67,45 @@ char* Base(char* p, unsigned number)
     return Decimal(Literal(p, "(R"), number);
 }
 
+// Rows whose classic text writes an operand otherwise than the operand
+// says: LH's displacement without leading zeros, the floating-point register
+// of LWC1 and SWC1 as R6, and the coprocessor-0 register of the MFC0 and
+// MTC0 that give a select field by number. A row is known by its mnemonic
+// and the count of its operands.
+struct Overlaid {
+    std::string_view mnemonic;
+    std::uint8_t operands;
+    std::uint8_t index;  // of the operand written otherwise
+    Spelling spelling;
+};
+constexpr Overlaid kOverlay[] = {
+    {"LH", 2, 1, Spelling::MemoryHexShort}, {"LWC1", 2, 0, Spelling::Register}, {"SWC1", 2, 0, Spelling::Register},
+    {"MFC0", 3, 1, Spelling::Register},     {"MTC0", 3, 1, Spelling::Register},
+};
+
+// How the classic listing writes operand index of an instruction.
+Spelling SpellingOf(const Instruction& instruction, const OperandList& operands, std::size_t index)
+{
+    const Operand& operand = operands[index];
+    // Only these spellings are ever written otherwise; most operands are
+    // done with here.
+    if (operand.spelling != Spelling::MemoryHex4 && operand.spelling != Spelling::Float &&
+        operand.file != RegisterFile::Cop0) {
+        return operand.spelling;
+    }
+    for (const Overlaid& overlaid : kOverlay) {
+        if (overlaid.index == index && overlaid.operands == operands.size() && overlaid.mnemonic == instruction.mnemonic) {
+            return overlaid.spelling;
+        }
+    }
+    return operand.spelling;
+}
+
 // One operand at p, at or below limit: a name or label is cut at limit, any
 // other operand takes a few bytes of the room beyond it.
-char* Spell(char* p, char* limit, const Operand& operand, std::string_view targetName)
+char* Spell(char* p, char* limit, const Operand& operand, Spelling spelling, std::string_view targetName)
 {
-    switch (operand.spelling) {
+    switch (spelling) {
     case Spelling::Register: return Decimal(Literal(p, "R"), operand.number);
     case Spelling::Bracketed: return Literal(Decimal(Literal(p, "R["), operand.number), "]");
     case Spelling::Float: return Decimal(Literal(p, "F"), operand.number);
@@ -90,7 +124,7 @@ char* Spell(char* p, char* limit, const Operand& operand, std::string_view targe
         return Dollar(p, static_cast<std::uint64_t>(operand.value < 0 ? -operand.value : operand.value), 2);
     case Spelling::MemoryHex4:
     case Spelling::MemoryHexShort:
-        p = Dollar(p, FieldBits(operand), operand.spelling == Spelling::MemoryHex4 ? 4 : 0);
+        p = Dollar(p, FieldBits(operand), spelling == Spelling::MemoryHex4 ? 4 : 0);
         return Literal(Base(p, operand.number), ")");
     case Spelling::Indirect: return Literal(Base(p, operand.number), ")");
     case Spelling::IndexedLongs:
@@ -98,7 +132,6 @@ char* Spell(char* p, char* limit, const Operand& operand, std::string_view targe
         return Literal(p, ")");
     case Spelling::IndexedRegister: return Literal(Decimal(Literal(Base(p, operand.number), " + R"), operand.index), ")");
     case Spelling::Label: return PutCut(p, limit, targetName);
-    case Spelling::Unlisted: break;
     }
     return p;
 }
@@ -184,22 +217,25 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
     char* p = out.Data();
     char* const limit = out.Limit();
     bool first = true;
-    for (const Operand& operand : decoder.Operands(instruction)) {
-        if ((operand.kind == OperandKind::Condition && operand.value == 0) || operand.spelling == Spelling::Unlisted) {
-            continue;  // "always" goes without saying, and an unlisted field is not shown
+    const OperandList operands = decoder.Operands(instruction);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const Operand& operand = operands[i];
+        if ((operand.kind == OperandKind::Condition && operand.value == 0) || operand.hidden) {
+            continue;  // "always" goes without saying, and a hidden field is not shown
         }
         if (!first) {
             p = Cut(Literal(p, ", "), limit);
         }
         first = false;
-        p = Cut(Spell(p, limit, operand, targetName), limit);
+        p = Cut(Spell(p, limit, operand, SpellingOf(instruction, operands, i), targetName), limit);
     }
     out.End(p);
 }
 
-void ClassicOperand(const Operand& operand, std::string_view targetName, LineText& out)
+void ClassicOperand(const Instruction& instruction, const OperandList& operands, std::size_t index,
+                    std::string_view targetName, LineText& out)
 {
-    out.End(Spell(out.Data(), out.Limit(), operand, targetName));
+    out.End(Spell(out.Data(), out.Limit(), operands[index], SpellingOf(instruction, operands, index), targetName));
 }
 
 void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,

@@ -426,6 +426,30 @@ TEST(Options, RefusedWithTheirReason)
     EXPECT_EQ(CoreNamed("JRISCD"), Core::JaguarDsp);
 }
 
+// The public cores are the rows of the core table, in its order.
+TEST(Cores, EachIsItsRowOfTheCoreTable)
+{
+    const struct {
+        Core core;
+        std::string_view name;
+        CoreFamily family;
+        unsigned width;
+    } expected[] = {{Core::R3000, "R3000", CoreFamily::Mips, 4},
+                    {Core::JaguarGpu, "JRISCG", CoreFamily::Jaguar, 2},
+                    {Core::JaguarDsp, "JRISCD", CoreFamily::Jaguar, 2}};
+    ASSERT_EQ(Cores().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const CoreInfo& info = Cores()[i];
+        EXPECT_EQ(info.core, expected[i].core);
+        EXPECT_EQ(info.name, expected[i].name);
+        EXPECT_EQ(info.family, expected[i].family);
+        EXPECT_EQ(info.width, expected[i].width);
+        EXPECT_EQ(CoreNamed(expected[i].name), expected[i].core);
+        EXPECT_EQ(DescribeCore(expected[i].core).name, expected[i].name);
+    }
+    EXPECT_THROW(DescribeCore(static_cast<Core>(std::size(expected))), Error);
+}
+
 // Inputs of every length up to 8, each in a heap block of exactly its size
 // (AddressSanitizer sees a read past it), in every mode and format, and in a
 // window of a larger file.

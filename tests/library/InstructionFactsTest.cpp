@@ -91,7 +91,7 @@ TEST(InstructionFacts, R3000WordsDoWhatTheManualSays)
         {"sllv $v0, $a1, $a0", 0x00851004, G::Shift, Flow::None, false, 0, {Rd}, {Rt, Rs}},
         {"mfc0 $k0, $14", 0x401A7000, G::CopMove, Flow::None, false, 0, {Rt}, {Cop0Name}},
         {"mtc1 $a0, $f2", 0x44841000, G::CopMove, Flow::None, false, 0, {CopRd}, {Rt}},
-        {"lwc1 $f2, 0($a0)", 0xC4820000, G::Load, Flow::None, false, 0, {FtR}, {Rs}, PairPart::Low, Access::Load, 4},
+        {"lwc1 $f2, 0($a0)", 0xC4820000, G::Load, Flow::None, false, 0, {Ft}, {Rs}, PairPart::Low, Access::Load, 4},
         {"rfe", 0x42000010, G::System, Flow::None, false, 0, {}, {}},
         {"opcode 63: reserved", 0xFC000000, G::None, Flow::Trap, false, 0, {}, {}},
     };

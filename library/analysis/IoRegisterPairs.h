@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/ImageView.h"
+#include "isa/RunConfig.h"
+#include "isa/ValueNames.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+class R3000;
+
+// With the PlayStation's names, an address built by a LUI and the
+// instruction after it that completes it names the I/O register there: the
+// upper half on the LUI, the whole on the other. Made once for a run, before
+// its walk: a scan of the image marks where a LUI may begin such an address,
+// so that most completing instructions need no look back.
+class IoRegisterPairs : public ValueNames {
+public:
+    // The places (an offset from the image's first byte, modulo 4) whose
+    // words are marked: bit p for place p. An instruction at a place left out
+    // is never named.
+    static constexpr unsigned kEveryPlace = 0xF;
+
+    IoRegisterPairs(const RunConfig& config, const R3000& decoder, unsigned places);
+
+    // The places a walk of the run's range meets.
+    static unsigned PlacesOf(const RunConfig& config);
+
+    bool NameValue(const Instruction& instruction, MachineName& named) const override;
+
+private:
+    // Whether any of the words a completing instruction at offset looks back
+    // on may be a LUI that begins an I/O register's address.
+    bool MayFollowIoLui(std::int64_t offset) const;
+
+    // The I/O register a LUI or a completing instruction names, once a quick
+    // test of the word has found that it may name one.
+    bool NameIoAddress(const Instruction& instruction, MachineName& named) const;
+
+    ImageView image;
+    const R3000& decoder;
+    bool littleEndian;
+    // For each place, a bit for each 16 words from there that hold a LUI
+    // which may begin an I/O register's address; empty for a place left out.
+    std::array<std::vector<std::uint64_t>, 4> ioLuiBlocks;
+};
+
+}  // namespace VEDURIZEDUDIVOZIVO

@@ -13,6 +13,7 @@
 #include "SourceFile.h"
 #include "SourceInput.h"
 #include "base/Escaped.h"
+#include "input/ExecutableLines.h"
 #include "cores/CoreTable.h"
 #include "riduru/Regions.h"
 #include "syntax/Syntaxes.h"
@@ -90,25 +91,6 @@ std::string ListingText(const RunConfig& config, RunKind kind)
 // An executable's header and sections as lines of their own: in JSON lines
 // objects of their own kinds; in the text listing a line before each
 // section of an ELF file, the header on standard error.
-std::string JsonText(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
 void Warn(std::string_view warning)
 {
     std::fprintf(stderr, "riduru: warning: %.*s\n", static_cast<int>(warning.size()), warning.data());
@@ -131,11 +113,6 @@ std::string WarningText(const VEDURIZEDUDIVOZIVO::ListingWarning& warning)
     return warning.count == 1 ? "1 name lies outside the listed range: it names no line, only what refers to it"
                               : std::to_string(warning.count) +
                                     " names lie outside the listed range: they name no line, only what refers to them";
-}
-
-std::string InputName(VEDURIZEDUDIVOZIVO::InputKind kind)
-{
-    return kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "psx-exe" : "elf";
 }
 
 void WarnOfNamesOutside(const std::vector<ListedSection>& sections, const VEDURIZEDUDIVOZIVO::SymbolTable& names)
@@ -187,11 +164,7 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
                        " writes one section as source; name it with --section (the file has " + sections + ")");
     }
     if (json) {
-        std::string header = "{\"header\":{\"input\":" + JsonText(InputName(input.kind));
-        for (const auto& field : input.container.header) {
-            header.append(",").append(JsonText(field.name)).append(":").append(JsonText(field.value));
-        }
-        output.Write(header + "}}\n");
+output.Write(VEDURIZEDUDIVOZIVO::HeaderJsonLine(input.container));
     } else {
         std::string header = input.kind == VEDURIZEDUDIVOZIVO::InputKind::PsxExe ? "PS-X EXE header:" : "ELF header:";
         for (std::size_t i = 0; i < input.container.header.size(); ++i) {
@@ -210,16 +183,12 @@ void WriteSections(const Settings& given, const SourceInput& input, const VEDURI
     SinkOf sink(output);
     for (const ListedSection& section : input.sections) {
         if (json) {
-            output.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.start) +
-                         ",\"address\":" + std::to_string(section.base) +
-                         ",\"size\":" + std::to_string(section.end - section.start) + "}\n");
+            output.Write(VEDURIZEDUDIVOZIVO::SectionLine(section.name, section.start, section.base,
+                                                         section.end - section.start, true));
         } else if (text && input.kind == VEDURIZEDUDIVOZIVO::InputKind::Elf) {
             // A PS-X EXE has one stretch of code: its listing is the code's alone.
-            char place[64];
-            std::snprintf(place, sizeof place, ": %lld bytes at %08x (file offset %08llx)\n",
-                          static_cast<long long>(section.end - section.start), section.base,
-                          static_cast<unsigned long long>(section.start));
-            output.Write("; section " + VEDURIZEDUDIVOZIVO::Escaped(section.name) + place);
+            output.Write(VEDURIZEDUDIVOZIVO::SectionLine(section.name, section.start, section.base,
+                                                         section.end - section.start, false));
         }
         // The section's bytes end where it does: its last instruction reads
         // nothing of what follows it in the file.

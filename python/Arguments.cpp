@@ -93,11 +93,6 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
     return made;
 }
 
-const char* InputName(InputKind kind)
-{
-    return kind == InputKind::PsxExe ? "psx-exe" : kind == InputKind::Elf ? "elf" : "raw";
-}
-
 std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::handle input, const Request& request)
 {
     const std::string_view asked = input.is_none() ? "raw" : Text(input, "input");

@@ -100,9 +100,6 @@ void NameFromContainer(Request& request, const Container& container);
 // address and byte order.
 void ToSection(DecodeOptions& options, const Container& container, const CodeSection& section);
 
-// The names of input= and of the JSON header's "input".
-const char* InputName(InputKind kind);
-
 // Names from symbol files (a path or a list of paths, read in order) and a
 // dict of address to name, which yields to the files.
 std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names);

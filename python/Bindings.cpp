@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "Types.h"
 #include "base/Escaped.h"
+#include "input/ExecutableLines.h"
 
 using namespace pyriduru;
 
@@ -32,25 +33,6 @@ public:
     std::string text;
 };
 
-std::string JsonText(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
 // An executable as the program lists it on standard output: in JSON lines
 // its header and each section as objects of their own, in text a line before
 // each section of an ELF file; every code section in address order.
@@ -59,25 +41,15 @@ void WriteExecutable(std::span<const std::uint8_t> file, const Container& contai
 {
     const bool json = listing.format == OutputFormat::JsonLines;
     if (json) {
-        std::string header = "{\"header\":{\"input\":" + JsonText(InputName(container.kind));
-        for (const auto& field : container.header) {
-            header.append(",").append(JsonText(field.name)).append(":").append(JsonText(field.value));
-        }
-        sink.Write(header + "}}\n");
+sink.Write(HeaderJsonLine(container));
     }
     NameFromContainer(request, container);
     listing.warnOfNamesOutside = container.sections.size() == 1;
     for (const CodeSection& section : container.sections) {
         if (json) {
-            sink.Write("{\"section\":" + JsonText(section.name) + ",\"offset\":" + std::to_string(section.fileOffset) +
-                       ",\"address\":" + std::to_string(section.address) + ",\"size\":" + std::to_string(section.size) +
-                       "}\n");
+            sink.Write(SectionLine(section.name, section.fileOffset, section.address, section.size, true));
         } else if (listing.format == OutputFormat::Text && container.kind == InputKind::Elf) {
-            char place[64];
-            std::snprintf(place, sizeof place, ": %lld bytes at %08x (file offset %08llx)\n",
-                          static_cast<long long>(section.size), section.address,
-                          static_cast<unsigned long long>(section.fileOffset));
-            sink.Write("; section " + Escaped(section.name) + place);
+            sink.Write(SectionLine(section.name, section.fileOffset, section.address, section.size, false));
         }
         DecodeOptions decode = request.options;
         ToSection(decode, container, section);

@@ -63,6 +63,12 @@ public:
     // cost of a call.
     virtual bool NameValue(const Instruction&, MachineName&) const { return false; }
 
+    // The machine's name for an address found to be reached by the
+    // instruction some other way (a base register's value the program map
+    // follows): part says which half the instruction holds. False, with
+    // named as it was, where the machine names no register there.
+    virtual bool NameAddress(const Instruction&, std::uint32_t, AddressPart, MachineName&) const { return false; }
+
     // The same name as a value: empty where there is none.
     MachineName MachineNameOf(const Instruction& instruction) const
     {

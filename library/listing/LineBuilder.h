@@ -46,7 +46,20 @@ public:
         line.valueName = {};
         if constexpr (machineNamed) {
             if (config.machine != Machine::None) {
-                const bool named = decoder.NameValue(instruction, room.machineName) && !room.machineName.Empty();
+                // With the program map, the names it found by following the
+                // registers' values; otherwise those of the pairs near each
+                // other that the decoder finds alone.
+                bool named = false;
+                if (config.map != nullptr && config.machine == Machine::PlayStation) {
+                    const MachineAddress* reached = config.map->MachineAddressAt(instruction.address);
+                    named = reached != nullptr &&
+                            decoder.NameAddress(instruction, reached->address,
+                                                reached->part == RefPart::High ? AddressPart::High : AddressPart::Low,
+                                                room.machineName);
+                } else {
+                    named = decoder.NameValue(instruction, room.machineName);
+                }
+                named = named && !room.machineName.Empty();
                 // A value that is the address of a line is named by its label
                 // alone, in every format.
                 const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
@@ -113,6 +126,7 @@ private:
                                                      : std::string_view();
         line.functionStart = line.function != nullptr && line.function->start == address;
         line.reference = map.ReferenceAt(address);
+        line.biosCall = map.BiosCallAt(address);
         line.referenceName = line.reference != nullptr ? names.NameOf(line.reference->target, room.reference)
                                                        : std::string_view();
     }

@@ -150,4 +150,31 @@ constexpr bool MayStartIoAddress(std::uint32_t upper)
     return page - (kIoFirst >> 16) <= (kIoLast >> 16) - (kIoFirst >> 16) + 1 || upper >= (kCacheControl >> 16);
 }
 
+// ---- Kernel (BIOS) functions ---------------------------------------------
+//
+// Code reaches the kernel by a jump to 0xA0, 0xB0 or 0xC0 with the
+// function's number in $t1, or by SYSCALL with the number in $a0.
+
+inline constexpr std::uint8_t kBiosSyscall = 0;  // the vector of a SYSCALL's functions
+
+struct BiosFunction {
+    std::uint8_t vector;  // 0xA0, 0xB0, 0xC0, or kBiosSyscall
+    std::uint16_t number;
+    std::string_view name;
+};
+
+// The function a vector and number call; empty where the kernel has none.
+std::string_view BiosFunctionName(std::uint8_t vector, std::uint32_t number);
+
+// Whether an address is one of the three vectors, in any segment.
+constexpr bool IsBiosVector(std::uint32_t address)
+{
+    const std::uint32_t physical = address & 0x1FFFFFFF;
+    return physical == 0xA0 || physical == 0xB0 || physical == 0xC0;
+}
+
+// How a call is written: "B(3Fh)", "SYS(01h)". Room for the longest.
+using BiosCallText = std::array<char, 16>;
+std::string_view BiosCallTitle(std::uint8_t vector, std::uint32_t number, BiosCallText& room);
+
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -446,12 +446,24 @@ bool R3000::MayFollowIoLui(std::int64_t offset) const
         }
         part = AddressPart::Low;
     }
+    return NameIoRegister(address, completer->facts.access == Access::Load, part, named);
+}
+
+bool R3000::NameAddress(const Instruction& instruction, std::uint32_t address, AddressPart part,
+                        MachineName& named) const
+{
+    const bool loads = part != AddressPart::High && instruction.row != nullptr &&
+                       instruction.row->facts.access == Access::Load;
+    return playStation && NameIoRegister(address, loads, part, named);
+}
+
+bool R3000::NameIoRegister(std::uint32_t address, bool loads, AddressPart part, MachineName& named)
+{
     const auto io = PlayStationIoName(address);
     if (!io) {
         return false;
     }
     // A load reads what the port gives back: GPUSTAT where a store writes GP1.
-    const bool loads = completer->facts.access == Access::Load;
     const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
     named = MachineName();
     named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));

@@ -40,6 +40,8 @@ public:
     // instruction after it that completes it names the I/O register there:
     // the upper half on the LUI, the whole on the other.
     bool NameValue(const Instruction& instruction, MachineName& named) const override;
+    bool NameAddress(const Instruction& instruction, std::uint32_t address, AddressPart part,
+                     MachineName& named) const override;
 
     // The one line a hunt gives on this core: it has no hunt.
     static void Hunt(const RunConfig& config, const FindingSink& found);
@@ -55,6 +57,9 @@ private:
     // The I/O register a LUI or a completing instruction names, once a quick
     // test of the word has found that it may name one.
     bool NameIoAddress(const Instruction& instruction, MachineName& named) const;
+    // The name of the I/O register at address, as a load (loads) or any
+    // other instruction names it, holding part of the address.
+    static bool NameIoRegister(std::uint32_t address, bool loads, AddressPart part, MachineName& named);
 
     // Whether any of the words a completing instruction at offset looks back
     // on may be a LUI that begins an I/O register's address.

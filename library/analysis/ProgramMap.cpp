@@ -631,7 +631,7 @@ private:
         const std::uint32_t low = ored ? (word & 0xFFFF) : SignedLow(word);
         const std::uint32_t address = ored ? (base.value | low) : base.value + low;
         if (base.holds == Holds::Upper || base.holds == Holds::Constant) {
-            NameMachineAddress(base, pc, address);
+            NameMachineAddress(base, pc, address, facts.access == Access::Load);
         }
         if (facts.access == Access::None) {
             switch (base.holds) {
@@ -665,16 +665,16 @@ private:
     // An address the machine names, outside the image, made from a base
     // register's known value: the place completing it and the LUI that
     // began it.
-    void NameMachineAddress(const Value& base, std::uint32_t pc, std::uint32_t address)
+    void NameMachineAddress(const Value& base, std::uint32_t pc, std::uint32_t address, bool loads)
     {
         const std::uint32_t physical = address & 0x1FFFFFFF;
         if (!recording || !playStation || InImage(address) ||
             ((physical < kIoFirst || physical > kIoLast) && address != kCacheControl) || !PlayStationIoName(address)) {
             return;
         }
-        machineAddresses.push_back({pc, address, RefPart::Low, base.value});
+        machineAddresses.push_back({pc, address, RefPart::Low, base.value, loads});
         if (base.holds == Holds::Upper) {
-            machineAddresses.push_back({base.place, address, RefPart::High, base.value});
+            machineAddresses.push_back({base.place, address, RefPart::High, base.value, false});
         }
     }
 

@@ -65,6 +65,7 @@ struct MachineAddress {
     std::uint32_t address;
     RefPart part;
     std::uint32_t base;
+    bool loads;  // a load at place: it reads what the port gives back
 };
 
 // A call of the machine's kernel: a jump through a register holding one

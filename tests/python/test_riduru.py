@@ -575,3 +575,19 @@ def test_the_playstation_names_in_the_program_map():
     plain = riduru.analyze(data, base=0x80010000, endian="little")
     assert (plain["registers"], plain["bios_calls"]) == ([], [])
     assert [f["name"] for f in plain["functions"]] == ["func_80010000", "func_80010018"]
+
+
+def test_the_playstation_names_of_other_segments_and_the_cache_control():
+    # The uncached mirror of the I/O page, and the cache control register
+    # reached by a store in a return's delay slot.
+    words = [0x3C10BF80, 0x0C004006, 0x00000000, 0xAE081810, 0x03E00008, 0x00000000,
+             0x3C08FFFE, 0x03E00008, 0xAD000130]
+    data = b"".join(word.to_bytes(4, "little") for word in words)
+    options = {"base": 0x80010000, "machine": "playstation", "endian": "little"}
+    mapped = riduru.analyze(data, **options)
+    assert [(r["place"], r["address"], r["part"], r["name"]) for r in mapped["registers"]] == [
+        (0x80010000, 0xBF801810, "hi", "GP0"), (0x8001000C, 0xBF801810, "lo", "GP0"),
+        (0x80010018, 0xFFFE0130, "hi", "CACHE_CTRL"), (0x80010020, 0xFFFE0130, "lo", "CACHE_CTRL")]
+    source = riduru.listing(data, analyze=True, format="asm", **options)
+    assert "sw\t$t0, %lo(GP0+0xa0000000)($s0)" in source
+    assert "sw\t$zero, %lo(CACHE_CTRL)($t0)" in source

@@ -302,10 +302,30 @@ PYBIND11_MODULE(riduru, module)
                 item["symbol"] = TextOrNone(reference.symbol);
                 references.append(item);
             }
+            py::list registers;
+            for (const MappedMachineRegister& reached : mapped.registers) {
+                py::dict item;
+                item["place"] = reached.place;
+                item["address"] = reached.address;
+                item["part"] = kParts[static_cast<unsigned>(reached.part)];
+                item["name"] = TextOf(reached.name);
+                registers.append(item);
+            }
+            py::list calls;
+            for (const MappedBiosCall& call : mapped.biosCalls) {
+                py::dict item;
+                item["place"] = call.place;
+                item["call"] = TextOf(call.call);
+                item["number"] = call.number;
+                item["name"] = TextOrNone(call.name);
+                calls.append(item);
+            }
             py::dict map;
             map["functions"] = functions;
             map["data"] = items;
             map["references"] = references;
+            map["registers"] = registers;
+            map["bios_calls"] = calls;
             return map;
         },
         py::arg("data"), py::arg("core") = "R3000", py::kw_only(), py::arg("base") = 0, py::arg("endian") = "big",
@@ -314,8 +334,10 @@ PYBIND11_MODULE(riduru, module)
         py::arg("entry") = py::none(),
         "The program map of data (R3000), as listing(analyze=True) shows it: a dict of 'functions' (name, "
         "start, end), 'data' (address, size, kind: 'data', 'string' or 'jump table') and 'references' "
-        "(place, target, part: 'hi', 'lo' or 'whole', symbol), each in address order. Its entry points "
-        "are those of disassemble().");
+        "(place, target, part: 'hi', 'lo' or 'whole', symbol), each in address order; with "
+        "machine='playstation' also 'registers' (place, address, part: 'hi' or 'lo', name: the I/O "
+        "register reached through a base register's known value) and 'bios_calls' (place, call: "
+        "'B(3Fh)' or 'SYS(01h)', number, name or None). Its entry points are those of disassemble().");
 
     py::class_<JaguarRegion>(module, "Region", "A region of Jaguar RISC code.")
         .def_readonly("start", &JaguarRegion::start, "offset of its first byte in the data")

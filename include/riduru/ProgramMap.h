@@ -44,6 +44,28 @@ struct MappedReference {
     std::string symbol;
 };
 
+// A load, store or address through a register known to hold the address of
+// one of the machine's registers (PlayStation I/O): at place, address, named
+// name (GPUSTAT where a load reads what a store to GP1 writes); part High for
+// the LUI that begins the address, Low for the instruction that completes it.
+struct MappedMachineRegister {
+    std::uint32_t place = 0;
+    std::uint32_t address = 0;
+    MappedPart part = MappedPart::Low;
+    std::string name;
+};
+
+// A call of the PlayStation's kernel at place: a jump to 0xA0, 0xB0 or 0xC0
+// with the function's number in $t1, or a SYSCALL with it in $a0. call is
+// "B(3Fh)", "SYS(01h)"; name the function's ("puts"), empty where the number
+// names none.
+struct MappedBiosCall {
+    std::uint32_t place = 0;
+    std::uint32_t number = 0;
+    std::string call;
+    std::string name;
+};
+
 // What a program is: its functions, its data (every byte of the range that
 // is not code lies in one item), and its fields that hold addresses, each in
 // address order.
@@ -51,6 +73,9 @@ struct MappedProgram {
     std::vector<MappedFunction> functions;
     std::vector<MappedData> data;
     std::vector<MappedReference> references;
+    // With the PlayStation's names (machine playstation):
+    std::vector<MappedMachineRegister> registers;
+    std::vector<MappedBiosCall> biosCalls;
 };
 
 // The program map of the range of bytes, as a listing with options.analyze

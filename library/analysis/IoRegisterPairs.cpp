@@ -192,19 +192,16 @@ bool IoRegisterPairs::MayFollowIoLui(std::int64_t offset) const
         }
         part = AddressPart::Low;
     }
-    const auto io = PlayStationIoName(address);
-    if (!io) {
-        return false;
-    }
-    // A load reads what the port gives back: GPUSTAT where a store writes GP1.
-    const bool loads = completer->facts.access == Access::Load;
-    const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
-    named = MachineName();
-    named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
-    named.address = address;
-    named.nameAddress = io->reg->address;
-    named.part = part;
-    return true;
+    return NameIoRegister(address, completer->facts.access == Access::Load, part, named);
+}
+
+MapIoRegisters::MapIoRegisters(const ProgramMap& map) : map(map) {}
+
+bool MapIoRegisters::NameValue(const Instruction& instruction, MachineName& named) const
+{
+    const MachineAddress* reached = map.MachineAddressAt(instruction.address);
+    return reached != nullptr &&
+           NameIoRegister(reached->address, reached->loads && reached->part != AddressPart::High, reached->part, named);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -7,6 +7,7 @@
 #include "base/ImageView.h"
 #include "isa/RunConfig.h"
 #include "isa/ValueNames.h"
+#include "map/ProgramMap.h"
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -46,6 +47,20 @@ private:
     // For each place, a bit for each 16 words from there that hold a LUI
     // which may begin an I/O register's address; empty for a place left out.
     std::array<std::vector<std::uint64_t>, 4> ioLuiBlocks;
+};
+
+// With the program map, the I/O registers it found by following the
+// registers' values through a function, however far an access lies from the
+// LUI that set its base register: each instruction at a place the map
+// records names the register there.
+class MapIoRegisters : public ValueNames {
+public:
+    explicit MapIoRegisters(const ProgramMap& map);
+
+    bool NameValue(const Instruction& instruction, MachineName& named) const override;
+
+private:
+    const ProgramMap& map;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

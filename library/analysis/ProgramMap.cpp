@@ -4,8 +4,10 @@
 #include <functional>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "names/PlayStation.h"
 #include "names/SymbolTable.h"
 #include "r3000/R3000.h"
 #include "r3000/R3000Tables.h"
@@ -42,6 +44,9 @@ constexpr unsigned kBound = 32;
 
 constexpr unsigned kReturnRegister = 31;
 constexpr unsigned kStackPointer = 29;
+constexpr unsigned kArgument0 = 4;      // $a0: a SYSCALL's function
+constexpr unsigned kBiosNumber = 9;     // $t1: the function of a jump to a BIOS vector
+constexpr unsigned kBiosAddress = 10;   // $t2: where stubs put the vector
 constexpr unsigned kMaxTableEntries = 4096;
 constexpr unsigned kBoundLookBack = 16;
 constexpr unsigned kProbeLength = 4096;
@@ -84,7 +89,8 @@ public:
     // The map reads every MIPS I instruction by its own row, whatever
     // decoding the listing uses.
     explicit MapBuilder(const AnalysisInput& input)
-        : input(input), range(input.config.range), config(Complete(input.config)), decoder(config)
+        : input(input), range(input.config.range), config(Complete(input.config)), decoder(config),
+          playStation(input.config.machine == Machine::PlayStation)
     {
         map.first = range.AddressOf(range.Start());
         map.size = range.Empty() ? 0 : static_cast<std::uint32_t>(range.End() - range.Start());
@@ -380,6 +386,9 @@ private:
             Set(pc, kCode);
             const kit::Facts& facts = instruction.row->facts;
             if (!facts.Transfers()) {
+                if (facts.group == InstructionGroup::SystemCall) {
+                    CallBios(pc, kBiosSyscall, state[kArgument0]);
+                }
                 Apply(state, instruction, pc);
                 pc += 4;
                 continue;
@@ -411,6 +420,9 @@ private:
                 continue;
             }
             case Flow::Call:
+                if (IsBiosVector(instruction.target)) {
+                    CallBios(pc, static_cast<std::uint8_t>(instruction.target & 0xFF), state[kBiosNumber]);
+                }
                 if (instruction.row->reach == kit::Reach::Jump) {
                     Refer(pc, instruction.target, RefPart::Whole, 0);
                 }
@@ -421,12 +433,18 @@ private:
                 pc = next;
                 continue;
             case Flow::Jump:
+                if (IsBiosVector(instruction.target)) {
+                    CallBios(pc, static_cast<std::uint8_t>(instruction.target & 0xFF), state[kBiosNumber]);
+                }
                 Refer(pc, instruction.target, RefPart::Whole, 0);
                 if (!Has(instruction.target, kFunction)) {
                     ToBlock(instruction.target, state);
                 }
                 return;
             case Flow::IndirectCall:
+                if (BiosVector(through)) {
+                    CallBios(pc, static_cast<std::uint8_t>(through.value), state[kBiosNumber]);
+                }
                 if (through.holds == Holds::Address) {
                     AddFunction(through.value);
                 }
@@ -434,6 +452,9 @@ private:
                 pc = next;
                 continue;
             case Flow::IndirectJump:
+                if (BiosVector(through)) {
+                    CallBios(pc, static_cast<std::uint8_t>(through.value), state[kBiosNumber]);
+                }
                 if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
                     if (through.holds == Holds::Address) {
                         AddFunction(through.value);
@@ -609,6 +630,9 @@ private:
         const bool ored = UnsignedImmediate(row) && facts.access == Access::None;
         const std::uint32_t low = ored ? (word & 0xFFFF) : SignedLow(word);
         const std::uint32_t address = ored ? (base.value | low) : base.value + low;
+        if (base.holds == Holds::Upper || base.holds == Holds::Constant) {
+            NameMachineAddress(base, pc, address, facts.access == Access::Load);
+        }
         if (facts.access == Access::None) {
             switch (base.holds) {
             case Holds::Constant: return {address, 0, Holds::Constant};
@@ -636,6 +660,32 @@ private:
     {
         Refer(low, address, RefPart::Low, high);
         Refer(high, address, RefPart::High, low);
+    }
+
+    // An address the machine names, outside the image, made from a base
+    // register's known value: the place completing it and the LUI that
+    // began it.
+    void NameMachineAddress(const Value& base, std::uint32_t pc, std::uint32_t address, bool loads)
+    {
+        const std::uint32_t physical = address & 0x1FFFFFFF;
+        if (!recording || !playStation || InImage(address) ||
+            ((physical < kIoFirst || physical > kIoLast) && address != kCacheControl) || !PlayStationIoName(address)) {
+            return;
+        }
+        machineAddresses.push_back({pc, address, RefPart::Low, base.value, loads});
+        if (base.holds == Holds::Upper) {
+            machineAddresses.push_back({base.place, address, RefPart::High, base.value, false});
+        }
+    }
+
+    // A call of the BIOS at pc, with the function number as it stands when
+    // the kernel is entered.
+    void CallBios(std::uint32_t pc, std::uint8_t vector, const Value& number)
+    {
+        if (!recording || !playStation || number.holds != Holds::Constant) {
+            return;
+        }
+        biosCalls.push_back({pc, number.value, vector, BiosFunctionName(vector, number.value)});
     }
 
     void Refer(std::uint32_t place, std::uint32_t target, RefPart part, std::uint32_t pairedWith)
@@ -785,6 +835,80 @@ private:
         MakeDataItems(kept);
         std::sort(kept.begin(), kept.end(), [](const Reference& a, const Reference& b) { return a.place < b.place; });
         map.references = std::move(kept);
+        // The machine's names, one per place: a LUI that begins several
+        // addresses keeps the first it begins.
+        std::stable_sort(machineAddresses.begin(), machineAddresses.end(),
+                         [](const MachineAddress& a, const MachineAddress& b) { return a.place < b.place; });
+        for (const MachineAddress& named : machineAddresses) {
+            if (map.machineAddresses.empty() || map.machineAddresses.back().place != named.place) {
+                map.machineAddresses.push_back(named);
+            }
+        }
+        std::stable_sort(biosCalls.begin(), biosCalls.end(),
+                         [](const BiosCall& a, const BiosCall& b) { return a.place < b.place; });
+        for (const BiosCall& call : biosCalls) {
+            if (map.biosCalls.empty() || map.biosCalls.back().place != call.place) {
+                map.biosCalls.push_back(call);
+            }
+        }
+        NameStubs();
+    }
+
+    // Whether an instruction of a stub does nothing but set up its call:
+    // a NOP, a number or vector loaded into $a0, $t1 or $t2, or the return
+    // after a SYSCALL.
+    bool StubSetUp(std::uint32_t address) const
+    {
+        std::uint32_t word = 0;
+        if (!ReadWord(address, word)) {
+            return false;
+        }
+        const std::uint32_t rs = (word >> 21) & 0x1F;
+        const std::uint32_t rt = (word >> 16) & 0x1F;
+        const bool loadsNumber = (word >> 26) == 0x09 && rs == 0 &&
+                                 (rt == kArgument0 || rt == kBiosNumber || rt == kBiosAddress);  // ADDIU r, $zero, n
+        return word == 0 || loadsNumber || word == 0x03E00008;  // JR $ra
+    }
+
+    // A function that is only a call of a named BIOS function, and that no
+    // symbol names, is named after it; the first such stub of each name, and
+    // none that a symbol's name would clash with.
+    void NameStubs()
+    {
+        std::unordered_set<std::string_view> taken;
+        bool symbolsRead = false;
+        for (Function& function : map.functions) {
+            if (function.fromSymbol) {
+                continue;
+            }
+            const BiosCall* stubCall = nullptr;
+            bool stub = true;
+            for (std::uint32_t pc = function.start; pc < function.end && stub; pc += 4) {
+                const BiosCall* call = map.BiosCallAt(pc);
+                Decoded instruction;
+                if (call != nullptr && stubCall == nullptr && Clean(pc, instruction) &&
+                    instruction.row->facts.flow != Flow::IndirectCall && instruction.row->facts.flow != Flow::Call) {
+                    stubCall = call;
+                } else {
+                    stub = StubSetUp(pc);
+                }
+            }
+            if (!stub || stubCall == nullptr || stubCall->name.empty() ||
+                taken.contains(stubCall->name)) {
+                continue;
+            }
+            if (!symbolsRead && input.symbols != nullptr) {
+                for (const Symbol symbol : input.symbols->Symbols(0, 0xFFFFFFFF)) {
+                    taken.insert(symbol.name);
+                }
+                symbolsRead = true;
+                if (taken.contains(stubCall->name)) {
+                    continue;
+                }
+            }
+            function.biosName = stubCall->name;
+            taken.insert(stubCall->name);
+        }
     }
 
     static bool Printable(std::uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n'; }
@@ -901,9 +1025,12 @@ private:
     const Range& range;
     const RunConfig config;
     const R3000 decoder;
+    const bool playStation;  // the machine names its I/O ports and kernel calls
     ProgramMap map;
     std::vector<std::uint32_t> pending;
     std::vector<Reference> references;
+    std::vector<MachineAddress> machineAddresses;
+    std::vector<BiosCall> biosCalls;
     std::unordered_map<std::uint32_t, State> blockStates;
     std::vector<std::uint32_t> work;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;

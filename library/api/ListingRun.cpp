@@ -13,6 +13,7 @@
 #include "listing/MapLines.h"
 #include "listing/Survey.h"
 #include "names/NameRules.h"
+#include "names/PlayStation.h"
 #include "syntax/Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -135,6 +136,17 @@ private:
                 if (commented && !line.valueName.empty()) {
                     comment.Append(" (");
                     comment.Append(line.valueName);
+                    comment.Append(')');
+                }
+                // So does the kernel function a call reaches: B(3Fh) puts.
+                if (commented && line.biosCall != nullptr) {
+                    BiosCallText title;
+                    comment.Append(" (");
+                    comment.Append(BiosCallTitle(line.biosCall->vector, line.biosCall->number, title));
+                    if (!line.biosCall->name.empty()) {
+                        comment.Append(' ');
+                        comment.Append(line.biosCall->name);
+                    }
                     comment.Append(')');
                 }
             }

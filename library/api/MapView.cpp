@@ -2,6 +2,7 @@
 #include "riduru/ProgramMap.h"
 
 #include "RunOptions.h"
+#include "names/PlayStation.h"
 #include "names/SymbolTable.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -45,6 +46,21 @@ MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOpti
                                    : reference.part == RefPart::Low ? MappedPart::Low
                                                                     : MappedPart::Whole;
         mapped.references.push_back({reference.place, reference.target, part, NameOf(config, *map, reference.target)});
+    }
+    mapped.registers.reserve(map->MachineAddresses().size());
+    for (const MachineAddress& reached : map->MachineAddresses()) {
+        if (const auto io = PlayStationIoName(reached.address)) {
+            const std::string_view name = reached.loads ? io->reg->ReadName() : io->reg->Name();
+            mapped.registers.push_back({reached.place, reached.address,
+                                        reached.part == RefPart::High ? MappedPart::High : MappedPart::Low,
+                                        std::string(name)});
+        }
+    }
+    mapped.biosCalls.reserve(map->BiosCalls().size());
+    for (const BiosCall& call : map->BiosCalls()) {
+        BiosCallText title;
+        mapped.biosCalls.push_back({call.place, call.number, std::string(BiosCallTitle(call.vector, call.number, title)),
+                                    std::string(call.name)});
     }
     return mapped;
 }

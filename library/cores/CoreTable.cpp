@@ -29,6 +29,11 @@ std::unique_ptr<ValueNames> CreateIoRegisterPairs(const RunConfig& config, const
     if (config.machine != Machine::PlayStation) {
         return nullptr;
     }
+    // The program map follows base registers through whole functions; it
+    // names what the pairs near each other would, and more.
+    if (config.map != nullptr) {
+        return std::make_unique<MapIoRegisters>(*config.map);
+    }
     return std::make_unique<IoRegisterPairs>(config, static_cast<const R3000&>(decoder),
                                              anyPlace ? IoRegisterPairs::kEveryPlace : IoRegisterPairs::PlacesOf(config));
 }

@@ -116,6 +116,7 @@ private:
                                                      : std::string_view();
         line.functionStart = line.function != nullptr && line.function->start == address;
         line.reference = map.ReferenceAt(address);
+        line.biosCall = map.BiosCallAt(address);
         line.referenceName = line.reference != nullptr ? names.NameOf(line.reference->target, room.reference)
                                                        : std::string_view();
     }

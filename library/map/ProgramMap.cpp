@@ -83,6 +83,20 @@ const Reference* ProgramMap::ReferenceAt(std::uint32_t place) const
     return found != references.end() && found->place == place ? &*found : nullptr;
 }
 
+const MachineAddress* ProgramMap::MachineAddressAt(std::uint32_t place) const
+{
+    const auto found = std::lower_bound(machineAddresses.begin(), machineAddresses.end(), place,
+                                        [](const MachineAddress& m, std::uint32_t p) { return m.place < p; });
+    return found != machineAddresses.end() && found->place == place ? &*found : nullptr;
+}
+
+const BiosCall* ProgramMap::BiosCallAt(std::uint32_t place) const
+{
+    const auto found = std::lower_bound(biosCalls.begin(), biosCalls.end(), place,
+                                        [](const BiosCall& c, std::uint32_t p) { return c.place < p; });
+    return found != biosCalls.end() && found->place == place ? &*found : nullptr;
+}
+
 bool ProgramMap::HasLabel(std::uint32_t address) const
 {
     return InImage(address) && (marks[address - first] & kLabel) != 0;
@@ -94,6 +108,11 @@ std::string_view ProgramMap::NameOf(std::uint32_t address, MapNameBuffer& buffer
         return {};
     }
     const std::uint8_t mark = marks[address - first];
+    if ((mark & kFunction) != 0) {
+        if (const Function* function = FunctionStartingAt(address); function != nullptr && !function->biosName.empty()) {
+            return function->biosName;
+        }
+    }
     const char* prefix = (mark & kFunction) != 0 ? "func_"
                          : (mark & kTable) != 0  ? "jtbl_"
                          : (mark & kCode) != 0   ? ".L"

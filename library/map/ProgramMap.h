@@ -51,6 +51,34 @@ struct Function {
     std::uint32_t start;
     std::uint32_t end;  // exclusive
     bool fromSymbol;
+    // The BIOS function a stub that does nothing but call it stands for
+    // (puts); empty for any other function, and where a symbol names it.
+    std::string_view biosName = {};
+};
+
+// A load, store or address made through a register whose value the map
+// knows to be an address outside the image that the machine names (an I/O
+// port). place: the instruction; address: the whole address it reaches;
+// part: High for the LUI that begins it, Low for the instruction that
+// completes it; base: the register's value (the upper half made into an
+// address) at a Low place.
+struct MachineAddress {
+    std::uint32_t place;
+    std::uint32_t address;
+    RefPart part;
+    std::uint32_t base;
+    bool loads;  // a load at place: it reads what the port gives back
+};
+
+// A call of the machine's kernel: a jump through a register holding one
+// of its vectors (0xA0, 0xB0, 0xC0) with the function number known, or a
+// SYSCALL with the number in $a0. vector: 0xA0, 0xB0, 0xC0, or 0 for a
+// SYSCALL; name: the function's, empty where the number names none.
+struct BiosCall {
+    std::uint32_t place;
+    std::uint32_t number;
+    std::uint8_t vector;
+    std::string_view name;
 };
 
 // A data line: Data is one value of its width; a String runs to its NUL and
@@ -83,12 +111,16 @@ public:
     const Function* FunctionStartingAt(std::uint32_t address) const;
     const Function* FunctionContaining(std::uint32_t address) const;
     const Reference* ReferenceAt(std::uint32_t place) const;
+    const MachineAddress* MachineAddressAt(std::uint32_t place) const;
+    const BiosCall* BiosCallAt(std::uint32_t place) const;
     std::span<const Function> Functions() const { return functions; }
     std::span<const DataItem> DataItems() const { return dataItems; }
     std::span<const Reference> References() const { return references; }
     std::span<const std::uint32_t> JumpTables() const { return jumpTables; }
+    std::span<const MachineAddress> MachineAddresses() const { return machineAddresses; }
+    std::span<const BiosCall> BiosCalls() const { return biosCalls; }
 
-    // func_XXXXXXXX at a function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
+    // A BIOS stub's function name, func_XXXXXXXX at another function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
     // at another label in code, D_XXXXXXXX at a label in data; empty where
     // the map made none.
     std::string_view NameOf(std::uint32_t address, MapNameBuffer& buffer) const;
@@ -106,6 +138,8 @@ private:
     std::vector<DataItem> dataItems;
     std::vector<Reference> references;
     std::vector<std::uint32_t> jumpTables;  // the addresses of the tables, in order
+    std::vector<MachineAddress> machineAddresses;  // by place
+    std::vector<BiosCall> biosCalls;               // by place
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

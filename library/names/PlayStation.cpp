@@ -1,6 +1,7 @@
 #include "PlayStation.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VEDURIZEDUDIVOZIVO {
 
@@ -357,6 +358,295 @@ std::optional<IoRegisterName> PlayStationIoName(std::uint32_t address)
         return std::nullopt;
     }
     return IoRegisterName{&*found, segment};
+}
+
+// ---- Kernel (BIOS) functions ---------------------------------------------
+
+namespace {
+
+// The kernel's functions by vector and number, from the public function
+// summaries of the machine. Slots the kernel fills with no real function
+// are left out.
+constexpr BiosFunction kBiosFunctions[] = {
+    {0xA0, 0x00, "open"},
+    {0xA0, 0x01, "lseek"},
+    {0xA0, 0x02, "read"},
+    {0xA0, 0x03, "write"},
+    {0xA0, 0x04, "close"},
+    {0xA0, 0x05, "ioctl"},
+    {0xA0, 0x06, "exit"},
+    {0xA0, 0x07, "isatty"},
+    {0xA0, 0x08, "getc"},
+    {0xA0, 0x09, "putc"},
+    {0xA0, 0x0A, "todigit"},
+    {0xA0, 0x0B, "atof"},
+    {0xA0, 0x0C, "strtoul"},
+    {0xA0, 0x0D, "strtol"},
+    {0xA0, 0x0E, "abs"},
+    {0xA0, 0x0F, "labs"},
+    {0xA0, 0x10, "atoi"},
+    {0xA0, 0x11, "atol"},
+    {0xA0, 0x12, "atob"},
+    {0xA0, 0x13, "setjmp"},
+    {0xA0, 0x14, "longjmp"},
+    {0xA0, 0x15, "strcat"},
+    {0xA0, 0x16, "strncat"},
+    {0xA0, 0x17, "strcmp"},
+    {0xA0, 0x18, "strncmp"},
+    {0xA0, 0x19, "strcpy"},
+    {0xA0, 0x1A, "strncpy"},
+    {0xA0, 0x1B, "strlen"},
+    {0xA0, 0x1C, "index"},
+    {0xA0, 0x1D, "rindex"},
+    {0xA0, 0x1E, "strchr"},
+    {0xA0, 0x1F, "strrchr"},
+    {0xA0, 0x20, "strpbrk"},
+    {0xA0, 0x21, "strspn"},
+    {0xA0, 0x22, "strcspn"},
+    {0xA0, 0x23, "strtok"},
+    {0xA0, 0x24, "strstr"},
+    {0xA0, 0x25, "toupper"},
+    {0xA0, 0x26, "tolower"},
+    {0xA0, 0x27, "bcopy"},
+    {0xA0, 0x28, "bzero"},
+    {0xA0, 0x29, "bcmp"},
+    {0xA0, 0x2A, "memcpy"},
+    {0xA0, 0x2B, "memset"},
+    {0xA0, 0x2C, "memmove"},
+    {0xA0, 0x2D, "memcmp"},
+    {0xA0, 0x2E, "memchr"},
+    {0xA0, 0x2F, "rand"},
+    {0xA0, 0x30, "srand"},
+    {0xA0, 0x31, "qsort"},
+    {0xA0, 0x32, "strtod"},
+    {0xA0, 0x33, "malloc"},
+    {0xA0, 0x34, "free"},
+    {0xA0, 0x35, "lsearch"},
+    {0xA0, 0x36, "bsearch"},
+    {0xA0, 0x37, "calloc"},
+    {0xA0, 0x38, "realloc"},
+    {0xA0, 0x39, "InitHeap"},
+    {0xA0, 0x3A, "_exit"},
+    {0xA0, 0x3B, "getchar"},
+    {0xA0, 0x3C, "putchar"},
+    {0xA0, 0x3D, "gets"},
+    {0xA0, 0x3E, "puts"},
+    {0xA0, 0x3F, "printf"},
+    {0xA0, 0x40, "SystemErrorUnresolvedException"},
+    {0xA0, 0x41, "LoadTest"},
+    {0xA0, 0x42, "Load"},
+    {0xA0, 0x43, "Exec"},
+    {0xA0, 0x44, "FlushCache"},
+    {0xA0, 0x45, "init_a0_b0_c0_vectors"},
+    {0xA0, 0x46, "GPU_dw"},
+    {0xA0, 0x47, "gpu_send_dma"},
+    {0xA0, 0x48, "SendGP1Command"},
+    {0xA0, 0x49, "GPU_cw"},
+    {0xA0, 0x4A, "GPU_cwp"},
+    {0xA0, 0x4B, "send_gpu_linked_list"},
+    {0xA0, 0x4C, "gpu_abort_dma"},
+    {0xA0, 0x4D, "GetGPUStatus"},
+    {0xA0, 0x4E, "gpu_sync"},
+    {0xA0, 0x51, "LoadExec"},
+    {0xA0, 0x52, "GetSysSp"},
+    {0xA0, 0x54, "_96_init"},
+    {0xA0, 0x55, "_bu_init"},
+    {0xA0, 0x56, "_96_remove"},
+    {0xA0, 0x5B, "dev_tty_init"},
+    {0xA0, 0x5C, "dev_tty_open"},
+    {0xA0, 0x5D, "dev_tty_in_out"},
+    {0xA0, 0x5E, "dev_tty_ioctl"},
+    {0xA0, 0x5F, "dev_cd_open"},
+    {0xA0, 0x60, "dev_cd_read"},
+    {0xA0, 0x61, "dev_cd_close"},
+    {0xA0, 0x62, "dev_cd_firstfile"},
+    {0xA0, 0x63, "dev_cd_nextfile"},
+    {0xA0, 0x64, "dev_cd_chdir"},
+    {0xA0, 0x65, "dev_card_open"},
+    {0xA0, 0x66, "dev_card_read"},
+    {0xA0, 0x67, "dev_card_write"},
+    {0xA0, 0x68, "dev_card_close"},
+    {0xA0, 0x69, "dev_card_firstfile"},
+    {0xA0, 0x6A, "dev_card_nextfile"},
+    {0xA0, 0x6B, "dev_card_erase"},
+    {0xA0, 0x6C, "dev_card_undelete"},
+    {0xA0, 0x6D, "dev_card_format"},
+    {0xA0, 0x6E, "dev_card_rename"},
+    {0xA0, 0x6F, "card_clear_error"},
+    {0xA0, 0x70, "_bu_init"},
+    {0xA0, 0x71, "_96_init"},
+    {0xA0, 0x72, "_96_remove"},
+    {0xA0, 0x78, "CdAsyncSeekL"},
+    {0xA0, 0x7C, "CdAsyncGetStatus"},
+    {0xA0, 0x7E, "CdAsyncReadSector"},
+    {0xA0, 0x81, "CdAsyncSetMode"},
+    {0xA0, 0x90, "CdromIoIrqFunc1"},
+    {0xA0, 0x91, "CdromDmaIrqFunc1"},
+    {0xA0, 0x92, "CdromIoIrqFunc2"},
+    {0xA0, 0x93, "CdromDmaIrqFunc2"},
+    {0xA0, 0x94, "CdromGetInt5errCode"},
+    {0xA0, 0x95, "CdInitSubFunc"},
+    {0xA0, 0x96, "AddCDROMDevice"},
+    {0xA0, 0x97, "AddMemCardDevice"},
+    {0xA0, 0x98, "AddDuartTtyDevice"},
+    {0xA0, 0x99, "add_nullcon_driver"},
+    {0xA0, 0x9C, "SetConf"},
+    {0xA0, 0x9D, "GetConf"},
+    {0xA0, 0x9E, "SetCdromIrqAutoAbort"},
+    {0xA0, 0x9F, "SetMem"},
+    {0xA0, 0xA0, "_boot"},
+    {0xA0, 0xA1, "SystemError"},
+    {0xA0, 0xA2, "EnqueueCdIntr"},
+    {0xA0, 0xA3, "DequeueCdIntr"},
+    {0xA0, 0xA4, "CdGetLbn"},
+    {0xA0, 0xA5, "CdReadSector"},
+    {0xA0, 0xA6, "CdGetStatus"},
+    {0xA0, 0xA7, "bufs_cb_0"},
+    {0xA0, 0xA8, "bufs_cb_1"},
+    {0xA0, 0xA9, "bufs_cb_2"},
+    {0xA0, 0xAA, "bufs_cb_3"},
+    {0xA0, 0xAB, "_card_info"},
+    {0xA0, 0xAC, "_card_load"},
+    {0xA0, 0xAD, "_card_auto"},
+    {0xA0, 0xAE, "bufs_cb_4"},
+    {0xA0, 0xAF, "_card_clear"},
+    {0xA0, 0xB2, "ioabort_raw"},
+    {0xA0, 0xB4, "GetSystemInfo"},
+    {0xB0, 0x00, "alloc_kernel_memory"},
+    {0xB0, 0x01, "free_kernel_memory"},
+    {0xB0, 0x02, "SetRCnt"},
+    {0xB0, 0x03, "GetRCnt"},
+    {0xB0, 0x04, "StartRCnt"},
+    {0xB0, 0x05, "StopRCnt"},
+    {0xB0, 0x06, "ResetRCnt"},
+    {0xB0, 0x07, "DeliverEvent"},
+    {0xB0, 0x08, "OpenEvent"},
+    {0xB0, 0x09, "CloseEvent"},
+    {0xB0, 0x0A, "WaitEvent"},
+    {0xB0, 0x0B, "TestEvent"},
+    {0xB0, 0x0C, "EnableEvent"},
+    {0xB0, 0x0D, "DisableEvent"},
+    {0xB0, 0x0E, "OpenTh"},
+    {0xB0, 0x0F, "CloseTh"},
+    {0xB0, 0x10, "ChangeTh"},
+    {0xB0, 0x12, "InitPAD"},
+    {0xB0, 0x13, "StartPAD"},
+    {0xB0, 0x14, "StopPAD"},
+    {0xB0, 0x15, "PAD_init2"},
+    {0xB0, 0x16, "PAD_dr"},
+    {0xB0, 0x17, "ReturnFromException"},
+    {0xB0, 0x18, "ResetEntryInt"},
+    {0xB0, 0x19, "HookEntryInt"},
+    {0xB0, 0x20, "UnDeliverEvent"},
+    {0xB0, 0x32, "open"},
+    {0xB0, 0x33, "lseek"},
+    {0xB0, 0x34, "read"},
+    {0xB0, 0x35, "write"},
+    {0xB0, 0x36, "close"},
+    {0xB0, 0x37, "ioctl"},
+    {0xB0, 0x38, "exit"},
+    {0xB0, 0x39, "isatty"},
+    {0xB0, 0x3A, "getc"},
+    {0xB0, 0x3B, "putc"},
+    {0xB0, 0x3C, "getchar"},
+    {0xB0, 0x3D, "putchar"},
+    {0xB0, 0x3E, "gets"},
+    {0xB0, 0x3F, "puts"},
+    {0xB0, 0x40, "cd"},
+    {0xB0, 0x41, "format"},
+    {0xB0, 0x42, "firstfile"},
+    {0xB0, 0x43, "nextfile"},
+    {0xB0, 0x44, "rename"},
+    {0xB0, 0x45, "erase"},
+    {0xB0, 0x46, "undelete"},
+    {0xB0, 0x47, "AddDrv"},
+    {0xB0, 0x48, "DelDrv"},
+    {0xB0, 0x49, "ListDrv"},
+    {0xB0, 0x4A, "InitCARD"},
+    {0xB0, 0x4B, "StartCARD"},
+    {0xB0, 0x4C, "StopCARD"},
+    {0xB0, 0x4D, "_card_info_subfunc"},
+    {0xB0, 0x4E, "_card_write"},
+    {0xB0, 0x4F, "_card_read"},
+    {0xB0, 0x50, "_new_card"},
+    {0xB0, 0x51, "Krom2RawAdd"},
+    {0xB0, 0x53, "Krom2Offset"},
+    {0xB0, 0x54, "_get_errno"},
+    {0xB0, 0x55, "_get_error"},
+    {0xB0, 0x56, "GetC0Table"},
+    {0xB0, 0x57, "GetB0Table"},
+    {0xB0, 0x58, "_card_chan"},
+    {0xB0, 0x59, "testdevice"},
+    {0xB0, 0x5B, "ChangeClearPAD"},
+    {0xB0, 0x5C, "_card_status"},
+    {0xB0, 0x5D, "_card_wait"},
+    {0xC0, 0x00, "EnqueueTimerAndVblankIrqs"},
+    {0xC0, 0x01, "EnqueueSyscallHandler"},
+    {0xC0, 0x02, "SysEnqIntRP"},
+    {0xC0, 0x03, "SysDeqIntRP"},
+    {0xC0, 0x04, "get_free_EvCB_slot"},
+    {0xC0, 0x05, "get_free_TCB_slot"},
+    {0xC0, 0x06, "ExceptionHandler"},
+    {0xC0, 0x07, "InstallExceptionHandlers"},
+    {0xC0, 0x08, "SysInitMemory"},
+    {0xC0, 0x09, "SysInitKernelVariables"},
+    {0xC0, 0x0A, "ChangeClearRCnt"},
+    {0xC0, 0x0C, "InitDefInt"},
+    {0xC0, 0x0D, "SetIrqAutoAck"},
+    {0xC0, 0x12, "InstallDevices"},
+    {0xC0, 0x13, "FlushStdInOutPut"},
+    {0xC0, 0x15, "_cdevinput"},
+    {0xC0, 0x16, "_cdevscan"},
+    {0xC0, 0x17, "_circgetc"},
+    {0xC0, 0x18, "_circputc"},
+    {0xC0, 0x19, "_ioabort"},
+    {0xC0, 0x1A, "set_card_find_mode"},
+    {0xC0, 0x1B, "KernelRedirect"},
+    {0xC0, 0x1C, "AdjustA0Table"},
+    {0xC0, 0x1D, "get_card_find_mode"},
+    {0x00, 0x00, "NoFunction"},
+    {0x00, 0x01, "EnterCriticalSection"},
+    {0x00, 0x02, "ExitCriticalSection"},
+    {0x00, 0x03, "ChangeThreadSubFunction"},
+};
+
+}  // namespace
+
+std::string_view BiosFunctionName(std::uint8_t vector, std::uint32_t number)
+{
+    // C(80h) and up are B(00h) and up again.
+    if (vector == 0xC0 && number >= 0x80 && number < 0x100) {
+        vector = 0xB0;
+        number -= 0x80;
+    }
+    for (const BiosFunction& function : kBiosFunctions) {
+        if (function.vector == vector && function.number == number) {
+            return function.name;
+        }
+    }
+    return {};
+}
+
+std::string_view BiosCallTitle(std::uint8_t vector, std::uint32_t number, BiosCallText& room)
+{
+    const char* table = vector == 0xA0 ? "A" : vector == 0xB0 ? "B" : vector == 0xC0 ? "C" : "SYS";
+    const int length = std::snprintf(room.data(), room.size(), "%s(%02Xh)", table, static_cast<unsigned>(number & 0xFFFFFF));
+    return {room.data(), static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(room.size()) - 1))};
+}
+
+bool NameIoRegister(std::uint32_t address, bool loads, AddressPart part, MachineName& named)
+{
+    const auto io = PlayStationIoName(address);
+    if (!io) {
+        return false;
+    }
+    const std::string_view name = loads ? io->reg->ReadName() : io->reg->Name();
+    named = MachineName();
+    named.length = static_cast<std::uint8_t>(name.copy(named.text.data(), named.text.size()));
+    named.address = address;
+    named.nameAddress = io->reg->address;
+    named.part = part;
+    return true;
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "isa/Instruction.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 // ---- GTE commands -------------------------------------------------------
@@ -136,6 +138,12 @@ struct IoRegisterName {
 // any other address.
 std::optional<IoRegisterName> PlayStationIoName(std::uint32_t address);
 
+// The machine's name for the I/O register at address, held whole or as one
+// half by an instruction: a load (loads) names what the port gives back
+// (GPUSTAT where a store writes GP1). False, with named as it was, where no
+// register lies there.
+bool NameIoRegister(std::uint32_t address, bool loads, AddressPart part, MachineName& named);
+
 // Where the named registers lie, without the segment's bits.
 inline constexpr std::uint32_t kIoFirst = 0x1F801000;
 inline constexpr std::uint32_t kIoLast = 0x1F802041;
@@ -149,5 +157,32 @@ constexpr bool MayStartIoAddress(std::uint32_t upper)
     const std::uint32_t page = upper & 0x1FFF;
     return page - (kIoFirst >> 16) <= (kIoLast >> 16) - (kIoFirst >> 16) + 1 || upper >= (kCacheControl >> 16);
 }
+
+// ---- Kernel (BIOS) functions ---------------------------------------------
+//
+// Code reaches the kernel by a jump to 0xA0, 0xB0 or 0xC0 with the
+// function's number in $t1, or by SYSCALL with the number in $a0.
+
+inline constexpr std::uint8_t kBiosSyscall = 0;  // the vector of a SYSCALL's functions
+
+struct BiosFunction {
+    std::uint8_t vector;  // 0xA0, 0xB0, 0xC0, or kBiosSyscall
+    std::uint16_t number;
+    std::string_view name;
+};
+
+// The function a vector and number call; empty where the kernel has none.
+std::string_view BiosFunctionName(std::uint8_t vector, std::uint32_t number);
+
+// Whether an address is one of the three vectors, in any segment.
+constexpr bool IsBiosVector(std::uint32_t address)
+{
+    const std::uint32_t physical = address & 0x1FFFFFFF;
+    return physical == 0xA0 || physical == 0xB0 || physical == 0xC0;
+}
+
+// How a call is written: "B(3Fh)", "SYS(01h)". Room for the longest.
+using BiosCallText = std::array<char, 16>;
+std::string_view BiosCallTitle(std::uint8_t vector, std::uint32_t number, BiosCallText& room);
 
 }  // namespace VEDURIZEDUDIVOZIVO

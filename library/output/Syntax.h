@@ -58,6 +58,8 @@ struct ListingLine {
     //     pairedWith (the other half's place, 0 if none). referenceName is the
     //     name of its target (symbol first, then the map's func_/jtbl_/.L/D_),
     //     empty where the target has none.
+    //   biosCall: the line calls the machine's kernel (a jump to its vector,
+    //     a SYSCALL) with the function number known; null for any other.
     //   map: the run's map, for anything else a syntax asks of it.
     ItemKind kind = ItemKind::Code;
     const DataItem* data = nullptr;
@@ -66,6 +68,7 @@ struct ListingLine {
     bool functionStart = false;
     const Reference* reference = nullptr;
     std::string_view referenceName;
+    const BiosCall* biosCall = nullptr;
     const ProgramMap* map = nullptr;
 };
 

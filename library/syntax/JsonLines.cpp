@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Writing.h"
+#include "names/PlayStation.h"
 #include "Syntaxes.h"
 
 namespace VEDURIZEDUDIVOZIVO {
@@ -200,6 +201,14 @@ char* PutMapFields(char* out, const ListingLine& line, std::uint32_t address)
     *out++ = '"';
     if (line.function != nullptr) {
         out = PutJsonString(Put(out, ",\"function\":"), line.functionName);
+    }
+    if (const BiosCall* call = line.biosCall; call != nullptr) {
+        BiosCallText title;
+        out = PutJsonString(Put(out, ",\"bios\":{\"call\":"), BiosCallTitle(call->vector, call->number, title));
+        out = PutDecimal(Put(out, ",\"number\":"), call->number);
+        out = Put(out, ",\"name\":");
+        out = call->name.empty() ? Put(out, "null") : PutJsonString(out, call->name);
+        *out++ = '}';
     }
     const Reference* reference = line.reference;
     if (reference == nullptr) {

@@ -460,3 +460,60 @@ TEST(PlayStation, IoRegistersAgreeWithTheReference)
     // I_STAT, I_MASK, DPCR, DICR, GP0, GP1, JOY_*, SIO_* ... and the DMA channels.
     EXPECT_GE(checked, 40u);
 }
+
+TEST(PlayStation, BiosCallsByVectorAndNumber)
+{
+    struct Case {
+        std::uint8_t vector;
+        std::uint32_t number;
+        std::string_view title;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {0xB0, 0x3F, "B(3Fh)", "puts"},
+        {0xA0, 0x13, "A(13h)", "setjmp"},
+        {0xC0, 0x02, "C(02h)", "SysEnqIntRP"},
+        {0xB0, 0x56, "B(56h)", "GetC0Table"},
+        {0xC0, 0xBF, "C(BFh)", "puts"},  // C(80h) and up are B(00h) and up
+        {kBiosSyscall, 0, "SYS(00h)", "NoFunction"},
+        {kBiosSyscall, 1, "SYS(01h)", "EnterCriticalSection"},
+        {kBiosSyscall, 2, "SYS(02h)", "ExitCriticalSection"},
+        {kBiosSyscall, 3, "SYS(03h)", "ChangeThreadSubFunction"},
+        {kBiosSyscall, 4, "SYS(04h)", ""},
+        {0xA0, 0x4F, "A(4Fh)", ""},  // a slot with no real function
+        {0xB0, 0x1234, "B(1234h)", ""},
+    };
+    for (const Case& c : cases) {
+        BiosCallText room;
+        EXPECT_EQ(BiosCallTitle(c.vector, c.number, room), c.title);
+        EXPECT_EQ(BiosFunctionName(c.vector, c.number), c.name) << c.title;
+    }
+    EXPECT_TRUE(IsBiosVector(0xB0));
+    EXPECT_TRUE(IsBiosVector(0x800000A0));
+    EXPECT_TRUE(IsBiosVector(0xA00000C0));
+    EXPECT_FALSE(IsBiosVector(0xB4));
+    EXPECT_FALSE(IsBiosVector(0x800100B0));
+}
+
+TEST(PlayStation, BiosFunctionsAgreeWithTheReference)
+{
+    const std::string reference = riduru_test::ReadReference("playstation-bios.tsv");
+    if (reference.empty()) {
+        GTEST_SKIP() << "no playstation-bios.tsv in " << riduru_test::ReferenceDir();
+    }
+    int rows = 0;
+    for (const std::string& line : riduru_test::SplitLines(reference)) {
+        const std::vector<std::string> cells = riduru_test::Split(line, '\t');
+        if (line.empty() || line[0] == '#' || cells.size() < 3 || cells[0] == "table") {
+            continue;
+        }
+        const std::uint8_t vector = cells[0] == "A0"   ? 0xA0
+                                    : cells[0] == "B0" ? 0xB0
+                                    : cells[0] == "C0" ? 0xC0
+                                                       : kBiosSyscall;
+        EXPECT_EQ(BiosFunctionName(vector, static_cast<std::uint32_t>(std::stoul(cells[1], nullptr, 16))), cells[2])
+            << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 240);
+}

@@ -557,3 +557,37 @@ def test_the_program_map_through_the_module():
         (r["target"], {"hi": "hi", "lo": "lo", "whole": "whole"}[r["part"]]) for r in mapped["references"]]
     with pytest.raises(riduru.Error):
         riduru.analyze(MAPPED, core="JRISCD")
+
+
+def test_the_playstation_names_in_the_program_map():
+    # An I/O base set before a call and used after it, and a stub that is
+    # only a call of B(3Fh).
+    words = [0x3C101F80, 0x0C004006, 0x00000000, 0xAE081810, 0x03E00008, 0x00000000,
+             0x240A00B0, 0x01400008, 0x2409003F]
+    data = b"".join(word.to_bytes(4, "little") for word in words)
+    mapped = riduru.analyze(data, base=0x80010000, machine="playstation", endian="little")
+    assert [f["name"] for f in mapped["functions"]] == ["func_80010000", "puts"]
+    assert mapped["registers"] == [
+        {"place": 0x80010000, "address": 0x1F801810, "part": "hi", "name": "GP0"},
+        {"place": 0x8001000C, "address": 0x1F801810, "part": "lo", "name": "GP0"}]
+    assert mapped["bios_calls"] == [{"place": 0x8001001C, "call": "B(3Fh)", "number": 0x3F, "name": "puts"}]
+    # Without the machine's names the map names neither.
+    plain = riduru.analyze(data, base=0x80010000, endian="little")
+    assert (plain["registers"], plain["bios_calls"]) == ([], [])
+    assert [f["name"] for f in plain["functions"]] == ["func_80010000", "func_80010018"]
+
+
+def test_the_playstation_names_of_other_segments_and_the_cache_control():
+    # The uncached mirror of the I/O page, and the cache control register
+    # reached by a store in a return's delay slot.
+    words = [0x3C10BF80, 0x0C004006, 0x00000000, 0xAE081810, 0x03E00008, 0x00000000,
+             0x3C08FFFE, 0x03E00008, 0xAD000130]
+    data = b"".join(word.to_bytes(4, "little") for word in words)
+    options = {"base": 0x80010000, "machine": "playstation", "endian": "little"}
+    mapped = riduru.analyze(data, **options)
+    assert [(r["place"], r["address"], r["part"], r["name"]) for r in mapped["registers"]] == [
+        (0x80010000, 0xBF801810, "hi", "GP0"), (0x8001000C, 0xBF801810, "lo", "GP0"),
+        (0x80010018, 0xFFFE0130, "hi", "CACHE_CTRL"), (0x80010020, 0xFFFE0130, "lo", "CACHE_CTRL")]
+    source = riduru.listing(data, analyze=True, format="asm", **options)
+    assert "sw\t$t0, %lo(GP0+0xa0000000)($s0)" in source
+    assert "sw\t$zero, %lo(CACHE_CTRL)($t0)" in source

@@ -1,8 +1,12 @@
 #include "ProgramMap.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -82,6 +86,34 @@ bool BiosVector(const Value& value)
     return value.holds == Holds::Constant && (value.value == 0xA0 || value.value == 0xB0 || value.value == 0xC0);
 }
 
+// Items of T for each place, all zero at first, from calloc: the pages of
+// the places no walk reaches are never touched, so a large image whose code
+// is a small part of it costs little more than its code.
+template <typename T>
+class ZeroedArray {
+public:
+    std::size_t Size() const { return count; }
+    bool Empty() const { return count == 0; }
+    void Allocate(std::size_t items)
+    {
+        void* block = std::calloc(items == 0 ? 1 : items, sizeof(T));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        values.reset(static_cast<T*>(block));
+        count = items;
+    }
+    T& operator[](std::size_t index) { return values[index]; }
+    const T& operator[](std::size_t index) const { return values[index]; }
+
+private:
+    struct Free {
+        void operator()(void* block) const { std::free(block); }
+    };
+    std::unique_ptr<T[], Free> values;
+    std::size_t count = 0;
+};
+
 }  // namespace
 
 class MapBuilder {
@@ -95,6 +127,7 @@ public:
         map.first = range.AddressOf(range.Start());
         map.size = range.Empty() ? 0 : static_cast<std::uint32_t>(range.End() - range.Start());
         map.marks.assign(map.size, 0);
+        bytes = input.config.image.BytesAt(range.Start(), map.size);
     }
 
     ProgramMap Build()
@@ -144,8 +177,16 @@ private:
 
     bool ReadWord(std::uint32_t address, std::uint32_t& word) const
     {
-        return address - map.first <= map.size - 4 &&
-               input.config.image.Read32(range.Start() + Index(address), word, input.config.littleEndian);
+        const std::uint32_t index = Index(address);
+        if (index > map.size - 4 || std::size_t{index} + 4 > bytes.size()) {
+            return false;
+        }
+        const std::uint8_t* b = bytes.data() + index;
+        word = input.config.littleEndian ? (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) |
+                                               (std::uint32_t{b[1]} << 8) | std::uint32_t{b[0]}
+                                         : (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                               (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+        return true;
     }
 
     // What the map keeps of an instruction: its row, its word and the
@@ -158,17 +199,19 @@ private:
 
     // The instruction at address when it is one an assembler makes for the
     // R3000: decoded, whole, of the base instruction set, no stray bits.
-    // Each place is decoded once; the walks come back to it several times.
+    // Each place is decoded once, and only its row kept; the walks come back
+    // to it several times and read its word again, which is cheaper than
+    // keeping it.
     bool Clean(std::uint32_t address, Decoded& instruction) const
     {
         if (!InstructionPlace(address)) {
             return false;
         }
-        if (decoded.empty()) {
-            decoded.resize(map.size / 4 + 1);
+        if (decoded.Empty()) {
+            decoded.Allocate(map.size / 4 + 1);
         }
-        Decoded& cached = decoded[Index(address) / 4];
-        if (cached.row == nullptr) {
+        const kit::Row*& cached = decoded[Index(address) / 4];
+        if (cached == nullptr) {
             const Instruction full = decoder.Decode(range.Start() + Index(address));
             bool clean = !full.Incomplete() && full.row != nullptr && !full.row->Undecoded();
             if (clean) {
@@ -176,10 +219,27 @@ private:
                 clean = facts.group != InstructionGroup::None && facts.isa == Isa::Base &&
                         (full.word & ~full.meaningfulBits) == 0;
             }
-            cached = {clean ? full.row : &kUnclean, full.word, full.target};
+            cached = clean ? full.row : &kUnclean;
         }
-        instruction = cached;
-        return cached.row != &kUnclean;
+        if (cached == &kUnclean || !ReadWord(address, instruction.word)) {
+            return false;
+        }
+        instruction.row = cached;
+        instruction.target = TargetOf(*cached, instruction.word, address);
+        return true;
+    }
+
+    // The address a branch or jump at address names: a branch's offset
+    // counts from its delay slot, and a jump stays in the delay slot's
+    // 256 MiB region.
+    static std::uint32_t TargetOf(const kit::Row& row, std::uint32_t word, std::uint32_t address)
+    {
+        const std::uint32_t delaySlot = address + 4;
+        switch (row.reach) {
+        case kit::Reach::Branch: return delaySlot + (SignedLow(word) << 2);
+        case kit::Reach::Jump: return (delaySlot & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+        default: return 0;
+        }
     }
 
     static constexpr kit::Row kUnclean{};
@@ -211,8 +271,8 @@ private:
     // seldom finds a block start in the middle of a run it walked.
     void FindBlocks(std::uint32_t start)
     {
-        if (walkedAt.empty()) {
-            walkedAt.assign(map.size / 4 + 1, 0);
+        if (walkedAt.Empty()) {
+            walkedAt.Allocate(map.size / 4 + 1);
         }
         ++serial;
         work.clear();
@@ -737,17 +797,27 @@ private:
     }
 
     // Words of data that hold the address of a clean function: functions.
+    // Only words whose value is an instruction place can name one; they are
+    // found in the first round, and each later round reads only them.
     bool FindPointedCode()
     {
+        if (!pointersFound) {
+            pointersFound = true;
+            const std::uint32_t skew = (4 - map.first % 4) % 4;
+            for (std::uint32_t index = skew; index + 4 <= map.size; index += 4) {
+                std::uint32_t value = 0;
+                if (ReadWord(map.first + index, value) && InstructionPlace(value)) {
+                    pointers.push_back(index);
+                }
+            }
+        }
         bool found = false;
-        const std::uint32_t skew = (4 - map.first % 4) % 4;
-        for (std::uint32_t index = skew; index + 4 <= map.size; index += 4) {
-            const std::uint32_t address = map.first + index;
+        for (const std::uint32_t index : pointers) {
             std::uint32_t value = 0;
-            if ((map.marks[index] & (kCode | kTableEntry)) != 0 || !ReadWord(address, value)) {
+            if ((map.marks[index] & (kCode | kTableEntry)) != 0 || !ReadWord(map.first + index, value)) {
                 continue;
             }
-            if (InstructionPlace(value) && !Has(value, kCode | kFunction) && Probe(value)) {
+            if (!Has(value, kCode | kFunction) && Probe(value)) {
                 AddFunction(value);
                 found = true;
             }
@@ -761,6 +831,13 @@ private:
     {
         bool found = false;
         for (std::uint32_t index = 4; index + 4 <= map.size; index += 4) {
+            // Two words at a time through data that no code ends in.
+            while (index + 8 <= map.size && !AnyMark(index - 4, kCode)) {
+                index += 8;
+            }
+            if (index + 4 > map.size) {
+                break;
+            }
             if ((map.marks[index] & kCode) != 0 || (map.marks[index - 4] & kCode) == 0) {
                 continue;
             }
@@ -788,6 +865,14 @@ private:
 
     // --- the map ------------------------------------------------------
 
+    // Whether any of the eight marks from index has one of the bits of mark.
+    bool AnyMark(std::uint32_t index, std::uint8_t mark) const
+    {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, map.marks.data() + index, sizeof eight);
+        return (eight & (std::uint64_t{mark} * 0x0101010101010101u)) != 0;
+    }
+
     // Whether a reference's target can carry a label: not inside an instruction.
     bool Labelable(std::uint32_t target) const
     {
@@ -798,6 +883,12 @@ private:
     {
         // Functions, each to the last instruction before the next function or data.
         for (std::uint32_t index = 0; index < map.size; index += 4) {
+            while (index + 8 <= map.size && !AnyMark(index, kFunction)) {
+                index += 8;
+            }
+            if (index >= map.size) {
+                break;
+            }
             const std::uint32_t start = map.first + index;
             if ((map.marks[index] & kFunction) == 0 || (map.marks[index] & kCode) == 0) {
                 continue;
@@ -810,6 +901,15 @@ private:
             map.functions.push_back({start, end, named});
         }
         for (std::uint32_t index = 0; index < map.size; ++index) {
+            // Eight marks at a time while none starts a function or a table.
+            if (index % 8 == 0) {
+                while (index + 8 <= map.size && !AnyMark(index, kFunction | kTable)) {
+                    index += 8;
+                }
+                if (index >= map.size) {
+                    break;
+                }
+            }
             if ((map.marks[index] & kFunction) != 0 && (map.marks[index] & kCode) == 0) {
                 map.marks[index] &= static_cast<std::uint8_t>(~kFunction);
             }
@@ -973,8 +1073,14 @@ private:
 
     void MakeDataItems(std::vector<Reference>& kept)
     {
+        // Mostly a word an item where no code is: grown only when data
+        // is made of halves and bytes.
+        std::uint32_t codeWords = 0;
+        for (std::uint32_t index = 0; index < map.size; index += 4) {
+            codeWords += (map.marks[index] & kCode) != 0 ? 1 : 0;
+        }
         std::vector<DataItem> items;
-        items.reserve(map.dataItems.size() + map.size / 16);
+        items.reserve(map.dataItems.size() + (map.size / 4 - codeWords) + 16);
         std::size_t strings = 0;
         for (std::uint32_t index = 0; index < map.size;) {
             const std::uint8_t mark = map.marks[index];
@@ -1001,7 +1107,11 @@ private:
                 index += 4;
                 continue;
             }
-            if (address % 4 == 0 && PlainData(index, 4)) {
+            // Most data is words no mark but a label at its start touches.
+            const bool plainWord = address % 4 == 0 && index + 4 <= map.size &&
+                                   ((mark & ~kLabel) | map.marks[index + 1] | map.marks[index + 2] |
+                                    map.marks[index + 3]) == 0;
+            if (plainWord || (address % 4 == 0 && PlainData(index, 4))) {
                 std::uint32_t value = 0;
                 ReadWord(address, value);
                 if (Labelable(value) && (Has(value, kLabel) || !Has(value, kCode))) {
@@ -1035,9 +1145,12 @@ private:
     std::vector<std::uint32_t> work;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;
     std::vector<std::pair<std::int32_t, Value>> slots;
-    mutable std::vector<Decoded> decoded;  // for each instruction place, once decoded
-    std::vector<std::uint32_t> walkedAt;  // for each instruction place, the last function whose blocks start there
+    std::span<const std::uint8_t> bytes;  // the image's bytes from the map's first address
+    mutable ZeroedArray<const kit::Row*> decoded;  // for each instruction place, its row once decoded
+    ZeroedArray<std::uint32_t> walkedAt;  // for each instruction place, the last function whose blocks start there
     std::uint32_t serial = 0;
+    std::vector<std::uint32_t> pointers;  // the indexes of the words whose value is an instruction place
+    bool pointersFound = false;
     std::vector<bool> refused;  // a word for each instruction place: no function starts there
     bool slotsChanged = false;
     bool restart = false;

@@ -138,7 +138,7 @@ struct Disassembler::State {
             out.isSigned = operand.isSigned;
             out.value = operand.value;
             out.name.assign(operand.name);
-            ClassicOperand(instruction, operands, i, targetName, text);
+            ClassicOperand(decoder->InstructionFamily(), instruction, operands, i, targetName, text);
             out.text.assign(text.View());
         }
         ClassicOperands(*decoder, instruction, targetName, text);

@@ -2,7 +2,10 @@
 
 namespace VEDURIZEDUDIVOZIVO {
 
-Decoder::Decoder(const RunConfig& config, unsigned step) : image(config.image), range(config.range), step(step) {}
+Decoder::Decoder(const RunConfig& config, CoreFamily family, unsigned step)
+    : image(config.image), range(config.range), step(step), family(family)
+{
+}
 
 std::uint32_t Decoder::SizeAt(std::int64_t offset) const
 {
@@ -27,7 +30,7 @@ OperandList Decoder::Operands(const Instruction& instruction) const
         return operands;
     }
     for (const std::uint8_t byte : image.BytesAt(instruction.offset, kIncompleteBytes)) {
-        operands.Add(Operand::Immediate(byte, 8, false, Spelling::Hex2));
+        operands.Add(Operand::Immediate(byte, 8, false));
         if (operands.size() == OperandList::kCapacity) {
             break;
         }

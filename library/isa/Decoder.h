@@ -20,7 +20,7 @@ namespace VEDURIZEDUDIVOZIVO {
 class Decoder : public ValueNames {
 public:
     // step: the instruction width in bytes, the step of a walk over a range.
-    Decoder(const RunConfig& config, unsigned step);
+    Decoder(const RunConfig& config, CoreFamily family, unsigned step);
     virtual ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -60,6 +60,9 @@ public:
     void Note(const Instruction& instruction, LineText& note) const;
 
     unsigned Step() const { return step; }
+    // The instruction set it reads; a syntax writes each family's operands
+    // its own way.
+    CoreFamily InstructionFamily() const { return family; }
     const Range& GetRange() const { return range; }
 
     // A DC.B line shows at most this many of the bytes left in the file.
@@ -80,6 +83,7 @@ private:
     void MakeIncomplete(Instruction& instruction) const;
 
     unsigned step;
+    CoreFamily family;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -72,30 +72,6 @@ enum class Isa : std::uint8_t { Base, Mips2, Mips32 };
 using OperandKind = OperandType;
 using RegisterFile = RegisterBank;
 
-// How the classic listing writes an operand, where the kind alone does not say.
-enum class Spelling : std::uint8_t {
-    Register,         // R5
-    Bracketed,        // R[5]
-    Float,            // F5
-    Name,             // the register's name: SR
-    Pc,               // PC
-    Hex2,             // $0a
-    Hex4,             // $0124: the field's bits
-    Hex5,             // $00124
-    Hex7,             // $0000124
-    HexShort,         // $124
-    Decimal,          // 2
-    HashHex,          // #$0a, #$f1b11e
-    HashSignedHex,    // #-$01
-    MemoryHex4,       // $0124(R3)
-    MemoryHexShort,   // $124(R3)
-    Indirect,         // (R5)
-    IndexedLongs,     // (R14 + $02): the distance in longs
-    IndexedRegister,  // (R14 + R5)
-    Label,            // the target's label
-    Condition,        // NE, EQ, ...; left out with its comma for "always"
-};
-
 inline constexpr std::uint8_t kNoRegister = 0xFF;
 
 // How a memory operand makes its address from its base register: plus a
@@ -106,7 +82,6 @@ enum class MemoryShape : std::uint8_t { Displacement, Indirect, IndexedLongs, In
 struct Operand {
     OperandKind kind = OperandKind::Immediate;
     RegisterFile file = RegisterFile::None;
-    Spelling spelling = Spelling::Register;
     std::uint8_t number = 0;           // register; a memory operand's base register
     std::uint8_t index = kNoRegister;  // a memory operand's index register
     std::uint8_t unit = 0;             // the coprocessor of CopData and CopControl
@@ -122,35 +97,32 @@ struct Operand {
 
     // Whole operands in one expression, so that a decoder writes each in a
     // few wide moves rather than field by field.
-    static constexpr Operand Register(RegisterFile file, unsigned number, Spelling spelling, unsigned unit = 0)
+    static constexpr Operand Register(RegisterFile file, unsigned number, unsigned unit = 0)
     {
         Operand operand;
         operand.kind = OperandKind::Register;
         operand.file = file;
-        operand.spelling = spelling;
         operand.number = static_cast<std::uint8_t>(number);
         operand.unit = static_cast<std::uint8_t>(unit);
         return operand;
     }
-    static constexpr Operand Immediate(std::int64_t value, unsigned bits, bool isSigned, Spelling spelling)
+    static constexpr Operand Immediate(std::int64_t value, unsigned bits, bool isSigned)
     {
         Operand operand;
         operand.kind = OperandKind::Immediate;
-        operand.spelling = spelling;
         operand.bits = static_cast<std::uint8_t>(bits);
         operand.isSigned = isSigned;
         operand.value = value;
         return operand;
     }
     // A base register plus a displacement of bits bits, or plus an index register.
-    static constexpr Operand Memory(MemoryShape shape, unsigned base, std::int64_t displacement, Spelling spelling,
-                                    unsigned bits = 0, bool isSigned = false, std::uint8_t index = kNoRegister)
+    static constexpr Operand Memory(MemoryShape shape, unsigned base, std::int64_t displacement, unsigned bits = 0,
+                                    bool isSigned = false, std::uint8_t index = kNoRegister)
     {
         Operand operand;
         operand.kind = OperandKind::Memory;
         operand.file = RegisterFile::General;
         operand.shape = shape;
-        operand.spelling = spelling;
         operand.number = static_cast<std::uint8_t>(base);
         operand.index = index;
         operand.bits = static_cast<std::uint8_t>(bits);
@@ -162,7 +134,6 @@ struct Operand {
     {
         Operand operand;
         operand.kind = OperandKind::Target;
-        operand.spelling = Spelling::Label;
         operand.value = address;
         return operand;
     }

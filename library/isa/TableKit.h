@@ -122,6 +122,13 @@ constexpr Facts Does(InstructionGroup group, Registers writes = {}, Registers re
     return facts;
 }
 
+// The rows the classic listing writes otherwise than their operands say,
+// each its own tag: LH's displacement without leading zeros, the
+// floating-point register of LWC1 and SWC1 as a general one (R6), and the
+// coprocessor-0 register of an MFC0 or MTC0 that gives a select field by
+// number. The classic syntax says what each means; any other row is Usual.
+enum class ClassicTag : std::uint8_t { Usual, ShortDisplacement, FloatAsGeneral, Cop0ByNumber };
+
 struct Row {
     // Empty texts are "" rather than null views, so that every text handed
     // on points somewhere.
@@ -137,6 +144,7 @@ struct Row {
     ParsedFormat note = "";
     Codes noteArgs{};
     Facts facts{};
+    ClassicTag classic = ClassicTag::Usual;
 
     // Filled in by Finished from the codes.
     Reach reach = Reach::None;
@@ -321,6 +329,13 @@ constexpr Row Renamed(std::string_view mnemonic, Row shape)
 constexpr Row With(const Facts& facts, Row row)
 {
     row.facts = facts;
+    return row;
+}
+
+// The row with its classic tag.
+constexpr Row Tagged(ClassicTag tag, Row row)
+{
+    row.classic = tag;
     return row;
 }
 

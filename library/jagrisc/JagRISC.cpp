@@ -55,7 +55,7 @@ FormatArg Argument(std::uint8_t field, const Fields& fields, std::string_view la
 
 }  // namespace
 
-JagRISC::JagRISC(const RunConfig& config, bool isGpu) : Decoder(config, kStep)
+JagRISC::JagRISC(const RunConfig& config, bool isGpu) : Decoder(config, CoreFamily::Jaguar, kStep)
 {
     const bool named = config.machine == Machine::Jaguar;
     start = isGpu ? (named ? &jagrisc::kGpuNamedGroup : &jagrisc::kGpuGroup)
@@ -122,33 +122,31 @@ void JagRISC::OperandsOf(const Instruction& instruction, OperandList& operands) 
             break;
         }
         switch (field) {
-        case Rn: operands.Add(Operand::Register(RegisterFile::General, fields.rn, Spelling::Register)); break;
-        case Rm: operands.Add(Operand::Register(RegisterFile::General, fields.rm, Spelling::Register)); break;
-        case Pc: operands.Add(Operand::Register(RegisterFile::Pc, 0, Spelling::Pc)); break;
-        case Quick: operands.Add(Operand::Immediate(ZeroMeans32(fields.rm), 5, false, Spelling::HashHex)); break;
-        case Raw: operands.Add(Operand::Immediate(fields.rm, 5, false, Spelling::HashHex)); break;
-        case ShiftLeftCount: operands.Add(Operand::Immediate(32 - fields.rm, 5, false, Spelling::HashHex)); break;
+        case Rn: operands.Add(Operand::Register(RegisterFile::General, fields.rn)); break;
+        case Rm: operands.Add(Operand::Register(RegisterFile::General, fields.rm)); break;
+        case Pc: operands.Add(Operand::Register(RegisterFile::Pc, 0)); break;
+        case Quick: operands.Add(Operand::Immediate(ZeroMeans32(fields.rm), 5, false)); break;
+        case Raw: operands.Add(Operand::Immediate(fields.rm, 5, false)); break;
+        case ShiftLeftCount: operands.Add(Operand::Immediate(32 - fields.rm, 5, false)); break;
         case SignedQuick:
-            operands.Add(Operand::Immediate(SignedRm(fields.rm), 5, true, Spelling::HashSignedHex));
+            operands.Add(Operand::Immediate(SignedRm(fields.rm), 5, true));
             break;
         case Immediate:
-        case NamedImmediate: operands.Add(Operand::Immediate(fields.immediate, 32, false, Spelling::HashHex)); break;
-        case IndirectRm: operands.Add(Operand::Memory(MemoryShape::Indirect, fields.rm, 0, Spelling::Indirect)); break;
+        case NamedImmediate: operands.Add(Operand::Immediate(fields.immediate, 32, false)); break;
+        case IndirectRm: operands.Add(Operand::Memory(MemoryShape::Indirect, fields.rm, 0)); break;
         case R14Long:
         case R15Long:
-            operands.Add(Operand::Memory(MemoryShape::IndexedLongs, field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm),
-                                         Spelling::IndexedLongs));
+            operands.Add(
+                Operand::Memory(MemoryShape::IndexedLongs, field == R14Long ? 14 : 15, 4 * ZeroMeans32(fields.rm)));
             break;
         case R14Index:
         case R15Index:
-            operands.Add(Operand::Memory(MemoryShape::IndexedRegister, field == R14Index ? 14 : 15, 0,
-                                         Spelling::IndexedRegister, 0, false,
+            operands.Add(Operand::Memory(MemoryShape::IndexedRegister, field == R14Index ? 14 : 15, 0, 0, false,
                                          static_cast<std::uint8_t>(fields.rm)));
             break;
         case Condition: {
             Operand condition;
             condition.kind = OperandKind::Condition;
-            condition.spelling = Spelling::Condition;
             condition.value = fields.rn;
             condition.name = kConditionNames[fields.rn];
             operands.Add(condition);

@@ -110,7 +110,7 @@ RegisterFile DataFile(std::uint32_t unit)
 }  // namespace
 
 R3000::R3000(const RunConfig& config)
-    : Decoder(config, kStep), littleEndian(config.littleEndian),
+    : Decoder(config, CoreFamily::Mips, kStep), littleEndian(config.littleEndian),
       start(config.machine == Machine::PlayStation ? &R3000Tables::kPlayStation
             : config.complete ? &R3000Tables::kComplete
                               : &R3000Tables::kClassic)
@@ -172,76 +172,76 @@ void R3000::OperandsOf(const Instruction& instruction, OperandList& operands) co
             break;
         }
         switch (field) {
-        case Rs: operands.Add(Operand::Register(RegisterFile::General, fields.Rs(), Spelling::Register)); break;
-        case Rt: operands.Add(Operand::Register(RegisterFile::General, fields.Rt(), Spelling::Register)); break;
-        case Rd: operands.Add(Operand::Register(RegisterFile::General, fields.Rd(), Spelling::Register)); break;
-        case Fd: operands.Add(Operand::Register(RegisterFile::Float, fields.Shamt(), Spelling::Float)); break;
-        case Fs: operands.Add(Operand::Register(RegisterFile::Float, fields.Rd(), Spelling::Float)); break;
-        case Ft: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt(), Spelling::Float)); break;
+        case Rs: operands.Add(Operand::Register(RegisterFile::General, fields.Rs())); break;
+        case Rt: operands.Add(Operand::Register(RegisterFile::General, fields.Rt())); break;
+        case Rd: operands.Add(Operand::Register(RegisterFile::General, fields.Rd())); break;
+        case Fd: operands.Add(Operand::Register(RegisterFile::Float, fields.Shamt())); break;
+        case Fs: operands.Add(Operand::Register(RegisterFile::Float, fields.Rd())); break;
+        case Ft: operands.Add(Operand::Register(RegisterFile::Float, fields.Rt())); break;
         case Cop0Name:
-            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(cop0RegisterNames[fields.Rd()]));
+            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd()).Named(cop0RegisterNames[fields.Rd()]));
             break;
         case CopRt:
-            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rt(), Spelling::Bracketed, fields.Unit()));
+            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rt(), fields.Unit()));
             break;
         case CopRd:
-            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rd(), Spelling::Bracketed, fields.Unit()));
+            operands.Add(Operand::Register(DataFile(fields.Unit()), fields.Rd(), fields.Unit()));
             break;
         case CopControlRd:
-            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), Spelling::Bracketed, fields.Unit()));
+            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), fields.Unit()));
             break;
         case PsCop0:
-            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd(), Spelling::Name).Named(PlayStationCop0(fields.Rd())));
+            operands.Add(Operand::Register(RegisterFile::Cop0, fields.Rd()).Named(PlayStationCop0(fields.Rd())));
             break;
         case GteDataRd:
-            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rd(), Spelling::Name, 2)
+            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rd(), 2)
                              .Named(GteDataRegisterName(fields.Rd())));
             break;
         case GteDataRt:
-            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rt(), Spelling::Name, 2)
+            operands.Add(Operand::Register(RegisterFile::CopData, fields.Rt(), 2)
                              .Named(GteDataRegisterName(fields.Rt())));
             break;
         case GteControlRd:
-            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), Spelling::Name, 2)
+            operands.Add(Operand::Register(RegisterFile::CopControl, fields.Rd(), 2)
                              .Named(GteControlRegisterName(fields.Rd())));
             break;
         case GteSf: {
             const std::uint32_t value = (word >> 19) & 1;
-            operands.Add(Operand::Immediate(value, 1, false, Spelling::Name).Named(kGteSfTexts[value]));
+            operands.Add(Operand::Immediate(value, 1, false).Named(kGteSfTexts[value]));
             break;
         }
         case GteLm: {
             const std::uint32_t value = (word >> 10) & 1;
-            operands.Add(Operand::Immediate(value, 1, false, Spelling::Name).Named(kGteLmTexts[value]));
+            operands.Add(Operand::Immediate(value, 1, false).Named(kGteLmTexts[value]));
             break;
         }
         case GteMx: {
             const std::uint32_t value = (word >> 17) & 3;
-            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteMxTexts[value]));
+            operands.Add(Operand::Immediate(value, 2, false).Named(kGteMxTexts[value]));
             break;
         }
         case GteV: {
             const std::uint32_t value = (word >> 15) & 3;
-            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteVTexts[value]));
+            operands.Add(Operand::Immediate(value, 2, false).Named(kGteVTexts[value]));
             break;
         }
         case GteCv: {
             const std::uint32_t value = (word >> 13) & 3;
-            operands.Add(Operand::Immediate(value, 2, false, Spelling::Name).Named(kGteCvTexts[value]));
+            operands.Add(Operand::Immediate(value, 2, false).Named(kGteCvTexts[value]));
             break;
         }
-        case Shamt: operands.Add(Operand::Immediate(fields.Shamt(), 5, false, Spelling::Hex4)); break;
-        case Sel: operands.Add(Operand::Immediate(fields.Sel(), 3, false, Spelling::Decimal)); break;
-        case Imm: operands.Add(Operand::Immediate(fields.Imm(), 16, false, Spelling::Hex4)); break;
+        case Shamt: operands.Add(Operand::Immediate(fields.Shamt(), 5, false)); break;
+        case Sel: operands.Add(Operand::Immediate(fields.Sel(), 3, false)); break;
+        case Imm: operands.Add(Operand::Immediate(fields.Imm(), 16, false)); break;
         case SImm:
-            operands.Add(Operand::Immediate(static_cast<std::int32_t>(fields.SignedImm()), 16, true, Spelling::Hex4));
+            operands.Add(Operand::Immediate(static_cast<std::int32_t>(fields.SignedImm()), 16, true));
             break;
-        case Code: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5)); break;
-        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false, Spelling::Hex5).Hidden()); break;
-        case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false, Spelling::Hex7)); break;
+        case Code: operands.Add(Operand::Immediate(fields.Code(), 20, false)); break;
+        case UnlistedCode: operands.Add(Operand::Immediate(fields.Code(), 20, false).Hidden()); break;
+        case Operation: operands.Add(Operand::Immediate(fields.Operation(), 25, false)); break;
         case Mem:
-            operands.Add(Operand::Memory(MemoryShape::Displacement, fields.Rs(), static_cast<std::int32_t>(fields.SignedImm()),
-                                         Spelling::MemoryHex4, 16, true));
+            operands.Add(Operand::Memory(MemoryShape::Displacement, fields.Rs(),
+                                         static_cast<std::int32_t>(fields.SignedImm()), 16, true));
             break;
         case BranchLabel:
         case JumpLabel: operands.Add(Operand::Target(instruction.target)); break;

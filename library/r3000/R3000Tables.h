@@ -10,6 +10,7 @@
 
 namespace VEDURIZEDUDIVOZIVO::R3000Tables {
 
+using kit::ClassicTag;
 using kit::Codes;
 using kit::Does;
 using kit::Entry;
@@ -20,6 +21,7 @@ using kit::Named;
 using kit::Reach;
 using kit::Renamed;
 using kit::Row;
+using kit::Tagged;
 using kit::Undecoded;
 using kit::With;
 using G = InstructionGroup;
@@ -303,12 +305,14 @@ inline constexpr Group kRegimmGroup{16, kRegimm};
 // MFC0 and MTC0 with sel not 0 give the register by number and sel. Bits 0-2
 // are sel, so only bits 3-10 are checked.
 inline constexpr std::array<Row, 2> kCop0Selected{{
-    With(Does(G::CopMove, {Rt}, {Cop0Name}).Since(Isa::Mips32),
-         {"MFC0", {Rt, Cop0Name, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
-          {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
-    With(Does(G::CopMove, {Cop0Name}, {Rt}).Since(Isa::Mips32),
-         {"MTC0", {Rt, Cop0Name, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
-          {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"}),
+    Tagged(ClassicTag::Cop0ByNumber,
+           With(Does(G::CopMove, {Rt}, {Cop0Name}).Since(Isa::Mips32),
+                {"MFC0", {Rt, Cop0Name, Sel}, "R%d = CoPro 0 R[%d].%d contents of CoPro 0 to Reg %s",
+                 {Rt, Rd, Sel, Check}, 0x000007F8, "!! Bits 3-10 should be zero"})),
+    Tagged(ClassicTag::Cop0ByNumber,
+           With(Does(G::CopMove, {Cop0Name}, {Rt}).Since(Isa::Mips32),
+                {"MTC0", {Rt, Cop0Name, Sel}, "CoPro 0 R[%d].%d = R%d contents of reg to CoPro 0 %s",
+                 {Rd, Sel, Rt, Check}, 0x000007F8, "!! Bits 3-10 should be zero"})),
 }};
 
 // MFC0 and MTC0 by sel: the register by name when sel is 0.
@@ -404,8 +408,9 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {26, kReserved},
         {27, kReserved},
         {32, With(kLoad.Loads(1, true), Named("LB", kLoadStore, "R%d = mem($%04x + R%d) sig", {Rt, Imm, Rs}))},
-        {33, With(kLoad.Loads(2, true),
-                  {"LH", {Rt, Mem}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}})},
+        {33, Tagged(ClassicTag::ShortDisplacement,
+                    With(kLoad.Loads(2, true),
+                         {"LH", {Rt, Mem}, "Load signed HalfWord from $%x(R%d) into R%d", {Imm, Rs, Rt}}))},
         {34, With(kLoadMerged.Loads(4),
                   Named("LWL", kLoadStore, "R%d = mem(R%d + $%04x) Load most-sig part of word unaligned addr",
                    {Rt, Rs, Imm}))},
@@ -428,11 +433,13 @@ inline constexpr auto kPrimary = MakeTable<64>(
         {46, With(kStore.Stores(4),
                   Named("SWR", kLoadStore, "mem(R%d + $%04x) = R%d Store least-sig part of word unaligned addr",
                    {Rs, Imm, Rt}))},
-        {49, With(Does(G::Load, {Ft}, {Rs}).Pairs(PairPart::Low).Loads(4),
-                  Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
+        {49, Tagged(ClassicTag::FloatAsGeneral,
+                    With(Does(G::Load, {Ft}, {Rs}).Pairs(PairPart::Low).Loads(4),
+                         Named("LWC1", kFloatLoadStore, "LoadW to FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})))},
         {52, kReserved},
-        {57, With(Does(G::Store, {}, {Rs, Ft}).Pairs(PairPart::Low).Stores(4),
-                  Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs}))},
+        {57, Tagged(ClassicTag::FloatAsGeneral,
+                    With(Does(G::Store, {}, {Rs, Ft}).Pairs(PairPart::Low).Stores(4),
+                         Named("SWC1", kFloatLoadStore, "StoreW from FP R%d = mem($%04x + R%d)", {Rt, Imm, Rs})))},
         {60, kReserved},
         {63, kReserved},
     });

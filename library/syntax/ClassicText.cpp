@@ -67,38 +67,100 @@ char* Base(char* p, unsigned number)
     return Decimal(Literal(p, "(R"), number);
 }
 
-// Rows whose classic text writes an operand otherwise than the operand
-// says: LH's displacement without leading zeros, the floating-point register
-// of LWC1 and SWC1 as R6, and the coprocessor-0 register of the MFC0 and
-// MTC0 that give a select field by number. A row is known by its mnemonic
-// and the count of its operands.
+// How the classic listing writes an operand.
+enum class Spelling : std::uint8_t {
+    Register,         // R5
+    Bracketed,        // R[5]
+    Float,            // F5
+    Name,             // the register's or field's name: SR, sf=1
+    Pc,               // PC
+    Hex2,             // $0a
+    Hex4,             // $0124
+    Hex5,             // $00124
+    Hex7,             // $0000124
+    Decimal,          // 2
+    HashHex,          // #$0a, #$f1b11e
+    HashSignedHex,    // #-$01
+    MemoryHex4,       // $0124(R3)
+    MemoryHexShort,   // $124(R3)
+    Indirect,         // (R5)
+    IndexedLongs,     // (R14 + $02): the distance in longs
+    IndexedRegister,  // (R14 + R5)
+    Label,            // the target's label
+    Condition,        // NE, EQ, ...; left out with its comma for "always"
+};
+
+// The rows the classic listing writes otherwise than their operands say, by
+// their tag: the operand written otherwise and how.
 struct Overlaid {
-    std::string_view mnemonic;
-    std::uint8_t operands;
-    std::uint8_t index;  // of the operand written otherwise
+    kit::ClassicTag tag;
+    std::uint8_t index;
     Spelling spelling;
 };
 constexpr Overlaid kOverlay[] = {
-    {"LH", 2, 1, Spelling::MemoryHexShort}, {"LWC1", 2, 0, Spelling::Register}, {"SWC1", 2, 0, Spelling::Register},
-    {"MFC0", 3, 1, Spelling::Register},     {"MTC0", 3, 1, Spelling::Register},
+    {kit::ClassicTag::ShortDisplacement, 1, Spelling::MemoryHexShort},
+    {kit::ClassicTag::FloatAsGeneral, 0, Spelling::Register},
+    {kit::ClassicTag::Cop0ByNumber, 1, Spelling::Register},
 };
 
-// How the classic listing writes operand index of an instruction.
-Spelling SpellingOf(const Instruction& instruction, const OperandList& operands, std::size_t index)
+// A field of the R3000's word in hexadecimal, at least 4 digits and as many
+// as its bits take; a field of a few bits (a select) in decimal.
+Spelling FieldSpelling(unsigned bits)
 {
-    const Operand& operand = operands[index];
-    // Only these spellings are ever written otherwise; most operands are
-    // done with here.
-    if (operand.spelling != Spelling::MemoryHex4 && operand.spelling != Spelling::Float &&
-        operand.file != RegisterFile::Cop0) {
-        return operand.spelling;
+    if (bits <= 3) {
+        return Spelling::Decimal;
     }
-    for (const Overlaid& overlaid : kOverlay) {
-        if (overlaid.index == index && overlaid.operands == operands.size() && overlaid.mnemonic == instruction.mnemonic) {
-            return overlaid.spelling;
+    return bits <= 16 ? Spelling::Hex4 : bits <= 20 ? Spelling::Hex5 : Spelling::Hex7;
+}
+
+// How the classic listing writes operand index of an instruction of family:
+// from what the operand is, the row's tag aside.
+Spelling SpellingOf(CoreFamily family, const Instruction& instruction, const Operand& operand, std::size_t index)
+{
+    if (instruction.Incomplete()) {
+        return Spelling::Hex2;  // the bytes left in the file
+    }
+    if (instruction.row != nullptr && instruction.row->classic != kit::ClassicTag::Usual) {
+        for (const Overlaid& overlaid : kOverlay) {
+            if (overlaid.tag == instruction.row->classic && overlaid.index == index) {
+                return overlaid.spelling;
+            }
         }
     }
-    return operand.spelling;
+    switch (operand.kind) {
+    case OperandKind::Register:
+        switch (operand.file) {
+        // A floating-point register an operation names is Fn; one a
+        // coprocessor's move or load names by its unit is R[n].
+        case RegisterFile::Float: return operand.unit == 0 ? Spelling::Float : Spelling::Bracketed;
+        case RegisterFile::Pc: return Spelling::Pc;
+        case RegisterFile::Cop0:
+        case RegisterFile::CopData:
+        case RegisterFile::CopControl: return operand.name.empty() ? Spelling::Bracketed : Spelling::Name;
+        case RegisterFile::None:
+        case RegisterFile::General: break;
+        }
+        return Spelling::Register;
+    case OperandKind::Immediate:
+        if (!operand.name.empty()) {
+            return Spelling::Name;
+        }
+        if (family == CoreFamily::Jaguar) {
+            return operand.isSigned ? Spelling::HashSignedHex : Spelling::HashHex;
+        }
+        return FieldSpelling(operand.bits);
+    case OperandKind::Memory:
+        switch (operand.shape) {
+        case MemoryShape::Indirect: return Spelling::Indirect;
+        case MemoryShape::IndexedLongs: return Spelling::IndexedLongs;
+        case MemoryShape::IndexedRegister: return Spelling::IndexedRegister;
+        case MemoryShape::Displacement: break;
+        }
+        return Spelling::MemoryHex4;
+    case OperandKind::Target: return Spelling::Label;
+    case OperandKind::Condition: return Spelling::Condition;
+    }
+    return Spelling::Register;
 }
 
 // One operand at p, at or below limit: a name or label is cut at limit, any
@@ -116,7 +178,6 @@ char* Spell(char* p, char* limit, const Operand& operand, Spelling spelling, std
     case Spelling::Hex4: return Dollar(p, FieldBits(operand), 4);
     case Spelling::Hex5: return Dollar(p, FieldBits(operand), 5);
     case Spelling::Hex7: return Dollar(p, FieldBits(operand), 7);
-    case Spelling::HexShort: return Dollar(p, FieldBits(operand), 0);
     case Spelling::Decimal: return Decimal(p, operand.value);
     case Spelling::HashHex: return Dollar(Literal(p, "#"), static_cast<std::uint32_t>(operand.value), 2);
     case Spelling::HashSignedHex:
@@ -218,6 +279,7 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
     char* const limit = out.Limit();
     bool first = true;
     const OperandList operands = decoder.Operands(instruction);
+    const CoreFamily family = decoder.InstructionFamily();
     for (std::size_t i = 0; i < operands.size(); ++i) {
         const Operand& operand = operands[i];
         if ((operand.kind == OperandKind::Condition && operand.value == 0) || operand.hidden) {
@@ -227,15 +289,16 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
             p = Cut(Literal(p, ", "), limit);
         }
         first = false;
-        p = Cut(Spell(p, limit, operand, SpellingOf(instruction, operands, i), targetName), limit);
+        p = Cut(Spell(p, limit, operand, SpellingOf(family, instruction, operand, i), targetName), limit);
     }
     out.End(p);
 }
 
-void ClassicOperand(const Instruction& instruction, const OperandList& operands, std::size_t index,
+void ClassicOperand(CoreFamily family, const Instruction& instruction, const OperandList& operands, std::size_t index,
                     std::string_view targetName, LineText& out)
 {
-    out.End(Spell(out.Data(), out.Limit(), operands[index], SpellingOf(instruction, operands, index), targetName));
+    const Operand& operand = operands[index];
+    out.End(Spell(out.Data(), out.Limit(), operand, SpellingOf(family, instruction, operand, index), targetName));
 }
 
 void Syntax::Operands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,

@@ -17,7 +17,7 @@ void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std
 
 // One operand as the classic listing writes it; a condition's "always" is
 // its empty name.
-void ClassicOperand(const Instruction& instruction, const OperandList& operands, std::size_t index,
+void ClassicOperand(CoreFamily family, const Instruction& instruction, const OperandList& operands, std::size_t index,
                     std::string_view targetName, LineText& out);
 
 // A row of the table of formats: a format and the syntax that writes it for

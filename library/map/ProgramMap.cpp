@@ -29,6 +29,9 @@ std::uint32_t ProgramMap::LineSizeAt(std::uint32_t address) const
         return 0;
     }
     if ((marks[address - first] & kCode) != 0) {
+        if (!codeSizes.empty()) {
+            return codeSizes[address - first];
+        }
         return (address - first) % 4 == 0 ? 4 : 0;
     }
     const DataItem* item = DataItemAt(address);
@@ -94,6 +97,12 @@ std::string_view ProgramMap::NameOf(std::uint32_t address, MapNameBuffer& buffer
         return {};
     }
     const std::uint8_t mark = marks[address - first];
+    if (shortNames) {
+        const char* prefix = (mark & kFunction) != 0 ? "sub_" : (mark & kCode) != 0 ? "L_" : "D_";
+        const int length =
+            std::snprintf(buffer.data(), buffer.size(), "%s%06X", prefix, static_cast<unsigned>(address));
+        return {buffer.data(), static_cast<std::size_t>(length)};
+    }
     const char* prefix = (mark & kFunction) != 0 ? "func_"
                          : (mark & kTable) != 0  ? "jtbl_"
                          : (mark & kCode) != 0   ? ".L"

@@ -90,12 +90,13 @@ public:
 
     // func_XXXXXXXX at a function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
     // at another label in code, D_XXXXXXXX at a label in data; empty where
-    // the map made none.
+    // the map made none. A Jaguar map names sub_XXXXXX, L_XXXXXX and D_XXXXXX.
     std::string_view NameOf(std::uint32_t address, MapNameBuffer& buffer) const;
     bool HasLabel(std::uint32_t address) const;
 
 private:
     friend class MapBuilder;
+    friend class JagRISCMapBuilder;
 
     bool InImage(std::uint32_t address) const { return address - first < size; }
 
@@ -106,6 +107,12 @@ private:
     std::vector<DataItem> dataItems;
     std::vector<Reference> references;
     std::vector<std::uint32_t> jumpTables;  // the addresses of the tables, in order
+    // For instructions of several sizes (the Jaguar's 2 and 6): the size of
+    // the instruction starting at each byte, 0 elsewhere; empty where every
+    // instruction takes 4 bytes.
+    std::vector<std::uint8_t> codeSizes;
+    // The Jaguar's names: sub_F03120, L_F03120 and D_F03120.
+    bool shortNames = false;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

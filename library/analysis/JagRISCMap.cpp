@@ -237,6 +237,27 @@ private:
         values.push_back({place, instruction.immediate});
     }
 
+    // A load or store through a register holding an address outside the
+    // program: a register of the machine, which the listing may name.
+    void NoteAccess(std::uint32_t place, const Instruction& instruction, const OperandList& operands,
+                    const State& state)
+    {
+        if (instruction.row->facts.access == Access::None) {
+            return;
+        }
+        for (const Operand& operand : operands) {
+            if (operand.kind != OperandKind::Memory || operand.number >= kRegisters ||
+                operand.shape == MemoryShape::IndexedRegister) {
+                continue;
+            }
+            const Known base = state[operand.number];
+            const std::uint32_t address = base.value + static_cast<std::uint32_t>(operand.value);
+            if (base.known && !InImage(address)) {
+                map.accesses.push_back({place, address});
+            }
+        }
+    }
+
     void Walk(std::uint32_t address, State state)
     {
         Instruction instruction;
@@ -246,6 +267,7 @@ private:
             const kit::Facts& facts = instruction.row->facts;
             NoteValue(address, instruction);
             const std::uint32_t next = address + instruction.size;
+            NoteAccess(address, instruction, operands, state);
             if (facts.flow != Flow::Branch && facts.flow != Flow::IndirectJump) {
                 Apply(state, instruction, operands);
                 address = next;
@@ -351,6 +373,7 @@ private:
     // plainly data, in runs that end at the first word that is.
     void FillUnreached()
     {
+        State linear{};
         std::uint32_t address = map.first;
         while (Index(address) + 2 <= map.size) {
             if (Has(address, kCode)) {
@@ -364,11 +387,20 @@ private:
             Instruction instruction;
             const std::uint32_t data = PlainData(address);
             if (data == 0 && Clean(address, instruction) && FreeFor(address, instruction.size)) {
+                // What a run of such code holds in its registers, from its
+                // start and up to a place something jumps to.
+                if (Has(address, kLabel)) {
+                    linear = State{};
+                }
                 MarkCode(address, instruction);
                 NoteValue(address, instruction);
+                const OperandList operands = input.decoder.Operands(instruction);
+                NoteAccess(address, instruction, operands, linear);
+                Apply(linear, instruction, operands);
                 address += instruction.size;
                 continue;
             }
+            linear = State{};
             // Data: its bytes up to the next code.
             std::uint32_t step = std::max<std::uint32_t>(data, 2);
             while (step > 2 && !FreeFor(address, step)) {
@@ -420,6 +452,10 @@ private:
                                      [](const Reference& a, const Reference& b) { return a.place == b.place; }),
                          references.end());
         map.references = std::move(references);
+        std::sort(map.accesses.begin(), map.accesses.end());
+        map.accesses.erase(std::unique(map.accesses.begin(), map.accesses.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           map.accesses.end());
         MakeRoutines();
         MakeDataItems();
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "isa/Instruction.h"
@@ -87,6 +88,11 @@ public:
     std::span<const DataItem> DataItems() const { return dataItems; }
     std::span<const Reference> References() const { return references; }
     std::span<const std::uint32_t> JumpTables() const { return jumpTables; }
+    // The address a load or store at place reaches through its base
+    // register, where the map knows the register's value and the address
+    // lies outside the image (the machine's registers): true, with address
+    // filled in.
+    bool AccessAt(std::uint32_t place, std::uint32_t& address) const;
 
     // func_XXXXXXXX at a function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
     // at another label in code, D_XXXXXXXX at a label in data; empty where
@@ -113,6 +119,8 @@ private:
     std::vector<std::uint8_t> codeSizes;
     // The Jaguar's names: sub_F03120, L_F03120 and D_F03120.
     bool shortNames = false;
+    // A load's or store's place and the address it reaches, by place.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> accesses;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -88,6 +88,33 @@ TEST_F(JaguarMap, MadMacSourceNamesTheAddressesAndAssemblesBack)
     EXPECT_EQ(assembled.bytes, ReadFileBytes(dir / "program.bin"));
 }
 
+// A LOAD and a STORE through a register a MOVEI gave a register of the
+// machine's address name it, as the MOVEI does; without the map they do not.
+TEST_F(JaguarMap, LoadsAndStoresThroughAKnownRegisterNameIt)
+{
+    // MOVEI #$F02100, R0; LOAD (R0), R1; STORE R1, (R0); JR T, *; NOP.
+    WriteFile(dir / "flags.bin", std::vector<std::uint8_t>{0x98, 0x00, 0x21, 0x00, 0x00, 0xF0, 0xA4, 0x01, 0xBC,
+                                                           0x01, 0xD7, 0xE0, 0xE4, 0x00});
+    const std::vector<std::string> args = {"s", "flags.bin", "c", "JRISCG", "b", "0xf03000", "--machine=jaguar"};
+    std::vector<std::string> analyzed = args;
+    analyzed.push_back("--analyze");
+    const Outcome run = RunRiduru(analyzed, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_NE(lines[2].find("R1 = long @ addr in R0 (G_FLAGS)"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("addr in R0 <- long in R1  (G_FLAGS)"), std::string::npos) << lines[3];
+    const Outcome classic = RunRiduru(args, dir);
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    EXPECT_EQ(classic.out.find("R0 (G_FLAGS)"), std::string::npos) << classic.out;
+    analyzed.push_back("--format=asm");
+    const Outcome source = RunRiduru(analyzed, dir);
+    ASSERT_EQ(source.status, 0) << source.err;
+    const auto assembled = AssembleMadMac(source.out, false);
+    EXPECT_EQ(assembled.error, "");
+    EXPECT_EQ(assembled.bytes, ReadFileBytes(dir / "flags.bin"));
+}
+
 // The real programs: where each is loaded, and the part of the file that is
 // GPU or DSP code.
 struct CorpusProgram {

@@ -263,10 +263,6 @@ void CheckLongOptions(const Settings& given)
     if (!given.entries.empty() && !given.analyze) {
         throw RunError("--entry says where code starts for the program map; it goes with --analyze");
     }
-    if (given.analyze && core->family != Family::Mips) {
-        throw RunError("--analyze: core " + CoreName(given.coreId) +
-                       " has no program map yet; the map is made for core R3000");
-    }
     if (given.analyze && given.huntMode) {
         throw RunError("--analyze maps the program of a disassembly; it does not go with option H, the hunt");
     }

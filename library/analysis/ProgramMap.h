@@ -21,4 +21,7 @@ struct AnalysisInput {
 // The map of the R3000 program in the run's range.
 ProgramMap AnalyzeProgram(const AnalysisInput& input);
 
+// The map of the Jaguar GPU or DSP program in the run's range.
+ProgramMap AnalyzeJagRISCProgram(const AnalysisInput& input);
+
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -50,16 +50,14 @@ std::unique_ptr<ProgramMap> MapProgram(RunConfig& config, const DecodeOptions& o
         return nullptr;
     }
     const CoreEntry& core = EntryOf(options.core);
-    if (core.family != Family::Mips) {
-        throw Error(ErrorKind::InvalidArgument, "core " + std::string(core.name) +
-                                                    " has no program map yet; the map is made for core R3000");
-    }
+    const bool jaguar = core.family != Family::Mips;
     std::vector<std::uint32_t> entries = options.entries;
     AddNamedFunctions(config, entries);
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     const auto decoder = core.create(config);
-    auto map = std::make_unique<ProgramMap>(AnalyzeProgram({*decoder, config, entries, config.symbols}));
+    const AnalysisInput input{*decoder, config, entries, config.symbols};
+    auto map = std::make_unique<ProgramMap>(jaguar ? AnalyzeJagRISCProgram(input) : AnalyzeProgram(input));
     config.map = map.get();
     return map;
 }

@@ -29,6 +29,9 @@ std::uint32_t ProgramMap::LineSizeAt(std::uint32_t address) const
         return 0;
     }
     if ((marks[address - first] & kCode) != 0) {
+        if (!codeSizes.empty()) {
+            return codeSizes[address - first];
+        }
         return (address - first) % 4 == 0 ? 4 : 0;
     }
     const DataItem* item = DataItemAt(address);
@@ -97,6 +100,17 @@ const BiosCall* ProgramMap::BiosCallAt(std::uint32_t place) const
     return found != biosCalls.end() && found->place == place ? &*found : nullptr;
 }
 
+bool ProgramMap::AccessAt(std::uint32_t place, std::uint32_t& address) const
+{
+    const auto found = std::lower_bound(accesses.begin(), accesses.end(), place,
+                                        [](const auto& access, std::uint32_t p) { return access.first < p; });
+    if (found == accesses.end() || found->first != place) {
+        return false;
+    }
+    address = found->second;
+    return true;
+}
+
 bool ProgramMap::HasLabel(std::uint32_t address) const
 {
     return InImage(address) && (marks[address - first] & kLabel) != 0;
@@ -112,6 +126,12 @@ std::string_view ProgramMap::NameOf(std::uint32_t address, MapNameBuffer& buffer
         if (const Function* function = FunctionStartingAt(address); function != nullptr && !function->biosName.empty()) {
             return function->biosName;
         }
+    }
+    if (shortNames) {
+        const char* prefix = (mark & kFunction) != 0 ? "sub_" : (mark & kCode) != 0 ? "L_" : "D_";
+        const int length =
+            std::snprintf(buffer.data(), buffer.size(), "%s%06X", prefix, static_cast<unsigned>(address));
+        return {buffer.data(), static_cast<std::size_t>(length)};
     }
     const char* prefix = (mark & kFunction) != 0 ? "func_"
                          : (mark & kTable) != 0  ? "jtbl_"

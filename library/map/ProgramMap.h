@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "isa/Instruction.h"
@@ -119,15 +120,21 @@ public:
     std::span<const std::uint32_t> JumpTables() const { return jumpTables; }
     std::span<const MachineAddress> MachineAddresses() const { return machineAddresses; }
     std::span<const BiosCall> BiosCalls() const { return biosCalls; }
+    // The address a load or store at place reaches through its base
+    // register, where the map knows the register's value and the address
+    // lies outside the image (the machine's registers): true, with address
+    // filled in.
+    bool AccessAt(std::uint32_t place, std::uint32_t& address) const;
 
     // A BIOS stub's function name, func_XXXXXXXX at another function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
     // at another label in code, D_XXXXXXXX at a label in data; empty where
-    // the map made none.
+    // the map made none. A Jaguar map names sub_XXXXXX, L_XXXXXX and D_XXXXXX.
     std::string_view NameOf(std::uint32_t address, MapNameBuffer& buffer) const;
     bool HasLabel(std::uint32_t address) const;
 
 private:
     friend class MapBuilder;
+    friend class JagRISCMapBuilder;
 
     bool InImage(std::uint32_t address) const { return address - first < size; }
 
@@ -140,6 +147,14 @@ private:
     std::vector<std::uint32_t> jumpTables;  // the addresses of the tables, in order
     std::vector<MachineAddress> machineAddresses;  // by place
     std::vector<BiosCall> biosCalls;               // by place
+    // For instructions of several sizes (the Jaguar's 2 and 6): the size of
+    // the instruction starting at each byte, 0 elsewhere; empty where every
+    // instruction takes 4 bytes.
+    std::vector<std::uint8_t> codeSizes;
+    // The Jaguar's names: sub_F03120, L_F03120 and D_F03120.
+    bool shortNames = false;
+    // A load's or store's place and the address it reaches, by place.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> accesses;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

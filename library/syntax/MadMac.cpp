@@ -131,13 +131,15 @@ public:
 
     void WriteLine(const ListingLine& line, bool, OutputBuffer& out) const override
     {
-        char* const text = out.Room(kRoom + line.label.size() + 2 * line.targetName.size());
+        char* const text = out.Room(kRoom + line.label.size() + 2 * line.targetName.size() + line.referenceName.size());
         char* p = text;
         if (!line.label.empty()) {
             p = Put(Put(p, line.label), ":\n");
         }
         const Instruction* instruction = line.instruction;
-        if (instruction == nullptr) {
+        if (instruction == nullptr && line.map != nullptr) {
+            p = PutData(p, line);
+        } else if (instruction == nullptr) {
             // A hunt's line stands for no bytes to give back.
             p = PutClassic(Put(p, "; "), line, line.operands);
         } else if (words && Writes(line, *instruction)) {
@@ -183,6 +185,11 @@ private:
     // the address of, a name from a symbol file, or a hardware register.
     static std::string_view ValueName(const ListingLine& line, const Instruction& instruction)
     {
+        // The program map's label of an address inside the program.
+        if (line.reference != nullptr && line.reference->part == RefPart::Whole && !line.referenceName.empty() &&
+            instruction.row->facts.pair == PairPart::Whole) {
+            return line.referenceName;
+        }
         if (instruction.targetKind != TargetKind::Value) {
             return {};
         }
@@ -194,6 +201,36 @@ private:
             return line.machineName->Name();
         }
         return {};
+    }
+
+    // A data line of the program map: a long word holding an address as
+    // dc.l and its label, other long words and words as dc.l and dc.w, the
+    // rest, and everything of a listing that starts at an odd address, as
+    // dc.b.
+    char* PutData(char* p, const ListingLine& line) const
+    {
+        const auto bytes = image.BytesAt(line.offset, line.size);
+        const char* const start = p;
+        if (words && bytes.size() == 4 && !line.referenceName.empty()) {
+            p = Put(Put(p, "\tdc.l\t"), line.referenceName);
+        } else if (words && (bytes.size() == 4 || bytes.size() == 2)) {
+            std::uint32_t value = 0;
+            for (const std::uint8_t byte : bytes) {
+                value = value << 8 | byte;
+            }
+            p = Put(p, bytes.size() == 4 ? "\tdc.l\t" : "\tdc.w\t");
+            p = PutDollar(p, value, static_cast<unsigned>(2 * bytes.size()));
+        } else {
+            p = Put(p, "\tdc.b\t");
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (i != 0) {
+                    *p++ = ',';
+                }
+                p = PutDollar(p, bytes[i], 2);
+            }
+        }
+        p = PutCommentTabs(p, static_cast<std::size_t>(p - start) - 6);
+        return PutComment(Put(p, "; "), line);
     }
 
     // Texts of up to 255 bytes each, a label and a target's name apart.

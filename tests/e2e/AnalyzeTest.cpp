@@ -166,10 +166,6 @@ TEST_F(Analyze, OptionsThatDoNotFitAreRefused)
         EXPECT_EQ(run.out, "") << c.err;
         EXPECT_EQ(run.err, c.err);
     }
-    const Outcome jaguar = RunRiduru({"s", "program.bin", "c", "JRISCG", "--analyze"}, dir);
-    EXPECT_EQ(jaguar.status, 1);
-    EXPECT_EQ(jaguar.out, "");
-    EXPECT_EQ(jaguar.err, "riduru: --analyze: core JRISCG has no program map yet; the map is made for core R3000\n");
 }
 
 }  // namespace

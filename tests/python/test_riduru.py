@@ -387,6 +387,10 @@ def test_names_of_any_accepted_length(name, core, base, named, length):
     assert label + ":\t" in riduru.listing(data, core=core, base=base, names=names)
 
 
+# At $F03000: MOVEI of the second routine's address, JUMP through it, NOP;
+# a word of padding and a long word pointing at the first routine; the
+# second routine: NOP, a JR to itself and its delay slot.
+JAGUAR_MAPPED = bytes.fromhex("98003010 00f0d000 e4000000 00f03000 e400d7e0 e400".replace(" ", ""))
 # A function that builds the address of "Hi!" in a JAL's delay slot, a second
 # function, a word of padding, the string and a pointer to the second function.
 MAPPED = b"".join(w.to_bytes(4, "big") for w in (
@@ -410,8 +414,9 @@ def test_analyze_maps_the_program_as_the_command_line_does(tmp_path):
     assert "func_8001001C:\tNOP" in entry
     labels = [i.label for i in riduru.Disassembler(MAPPED, base=0x80010000, analyze=True) if i.label]
     assert labels[:2] == ["func_80010000", "func_80010014"]
-    with pytest.raises(riduru.Error):
-        riduru.listing(MAPPED, core="JRISCG", analyze=True)
+    # A Jaguar program: its routines take the map's sub_ names.
+    jaguar = riduru.listing(JAGUAR_MAPPED, core="JRISCG", base=0xF03000, analyze=True)
+    assert "sub_F03010:\tNOP" in jaguar and "DC.L\t\tsub_F03000" in jaguar
     with pytest.raises(TypeError):
         riduru.listing(MAPPED, analyze=True, entry=["x"])
 
@@ -555,8 +560,8 @@ def test_the_program_map_through_the_module():
                                                          format="jsonl").splitlines()]
     assert [(s["target"], s["part"]) for line in lines for s in line.get("symbols", [])] == [
         (r["target"], {"hi": "hi", "lo": "lo", "whole": "whole"}[r["part"]]) for r in mapped["references"]]
-    with pytest.raises(riduru.Error):
-        riduru.analyze(MAPPED, core="JRISCD")
+    jaguar = riduru.analyze(JAGUAR_MAPPED, core="JRISCD", base=0xF03000)
+    assert [f["name"] for f in jaguar["functions"]] == ["sub_F03000", "sub_F03010"]
 
 
 def test_the_playstation_names_in_the_program_map():

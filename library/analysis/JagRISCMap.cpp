@@ -1,0 +1,537 @@
+// The map of a Jaguar GPU or DSP program: flow from the entries over JR and
+// JUMP, their conditions and delay slots, JUMP (Rn) through a register whose
+// value a MOVEI, MOVEQ, MOVE or quick add made known; then what no flow
+// reaches. Jaguar programs in local RAM are mostly code, so words the flow
+// misses stay code when they decode cleanly, unless they are plainly data:
+// zeros, long words holding an address inside the program, text.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ProgramMap.h"
+#include "isa/TableKit.h"
+#include "names/SymbolTable.h"
+
+namespace VEDURIZEDUDIVOZIVO {
+
+namespace {
+
+using namespace map_marks;
+
+constexpr unsigned kRegisters = 32;
+constexpr std::uint8_t kAlways = 0;
+
+// What a register is known to hold where an instruction runs.
+struct Known {
+    std::uint32_t value = 0;
+    bool known = false;
+};
+using State = std::array<Known, kRegisters>;
+
+// The general register operand the row writes or reads last: Rn.
+int LastRegister(const OperandList& operands)
+{
+    int found = -1;
+    for (const Operand& operand : operands) {
+        if (operand.kind == OperandKind::Register && operand.file == RegisterFile::General) {
+            found = operand.number;
+        }
+    }
+    return found;
+}
+
+int FirstRegister(const OperandList& operands)
+{
+    for (const Operand& operand : operands) {
+        if (operand.kind == OperandKind::Register && operand.file == RegisterFile::General) {
+            return operand.number;
+        }
+    }
+    return -1;
+}
+
+std::int64_t FirstImmediate(const OperandList& operands)
+{
+    for (const Operand& operand : operands) {
+        if (operand.kind == OperandKind::Immediate) {
+            return operand.value;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+class JagRISCMapBuilder {
+public:
+    explicit JagRISCMapBuilder(const AnalysisInput& input) : input(input), range(input.config.range)
+    {
+        map.first = range.AddressOf(range.Start());
+        map.size = range.Empty() ? 0 : static_cast<std::uint32_t>(range.End() - range.Start());
+        map.marks.assign(map.size, 0);
+        map.codeSizes.assign(map.size, 0);
+        map.shortNames = true;
+    }
+
+    ProgramMap Build()
+    {
+        if (map.size < 2) {
+            return std::move(map);
+        }
+        for (const std::uint32_t entry : input.entries) {
+            AddRoutine(entry, State{});
+        }
+        if (pending.empty()) {
+            AddRoutine(map.first, State{});
+        }
+        Descend();
+        FillUnreached();
+        Finish();
+        return std::move(map);
+    }
+
+private:
+    struct Work {
+        std::uint32_t address;
+        State state;
+    };
+
+    bool InImage(std::uint32_t address) const { return map.InImage(address); }
+    std::uint32_t Index(std::uint32_t address) const { return address - map.first; }
+    bool Has(std::uint32_t address, std::uint8_t mark) const
+    {
+        return InImage(address) && (map.marks[Index(address)] & mark) != 0;
+    }
+    void Set(std::uint32_t address, std::uint8_t mark) { map.marks[Index(address)] |= mark; }
+
+    // An instruction may start at an even address inside the image.
+    bool InstructionPlace(std::uint32_t address) const { return InImage(address) && (address & 1) == 0; }
+
+    // The instruction at address when an assembler makes it: decoded whole,
+    // no stray bits.
+    bool Clean(std::uint32_t address, Instruction& instruction) const
+    {
+        if (!InstructionPlace(address)) {
+            return false;
+        }
+        instruction = input.decoder.Decode(range.Start() + Index(address));
+        if (instruction.Incomplete() || instruction.row == nullptr || instruction.row->Undecoded()) {
+            return false;
+        }
+        const kit::Row& row = *instruction.row;
+        return row.facts.group != InstructionGroup::None && Index(address) + instruction.size <= map.size &&
+               (instruction.word & ~instruction.meaningfulBits) == 0 &&
+               (instruction.word & row.fixedMask) == row.fixedValue;
+    }
+
+    bool FreeFor(std::uint32_t address, std::uint32_t size) const
+    {
+        for (std::uint32_t i = 0; i < size; ++i) {
+            if (Has(address + i, kCode)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void MarkCode(std::uint32_t address, const Instruction& instruction)
+    {
+        for (std::uint32_t i = 0; i < instruction.size; ++i) {
+            Set(address + i, kCode);
+        }
+        map.codeSizes[Index(address)] = static_cast<std::uint8_t>(instruction.size);
+    }
+
+    void AddRoutine(std::uint32_t address, const State& state)
+    {
+        if (!InstructionPlace(address)) {
+            return;
+        }
+        if (!Has(address, kFunction)) {
+            Set(address, kFunction | kLabel);
+            routines.push_back(address);
+        }
+        pending.push_back({address, state});
+    }
+
+    void AddLabel(std::uint32_t address, const State& state)
+    {
+        if (!InstructionPlace(address)) {
+            return;
+        }
+        Set(address, kLabel | kBlock);
+        pending.push_back({address, state});
+    }
+
+    void Descend()
+    {
+        while (!pending.empty()) {
+            Work work = std::move(pending.back());
+            pending.pop_back();
+            Walk(work.address, work.state);
+        }
+    }
+
+    // What the instruction leaves in its register.
+    void Apply(State& state, const Instruction& instruction, const OperandList& operands) const
+    {
+        const kit::Facts& facts = instruction.row->facts;
+        if (facts.writes[0] == 0) {
+            return;
+        }
+        const int target = LastRegister(operands);
+        if (target < 0 || target >= static_cast<int>(kRegisters)) {
+            return;
+        }
+        Known result;
+        const std::string_view name = instruction.mnemonic;
+        if (facts.pair == PairPart::Whole) {
+            result = {instruction.immediate, true};
+        } else if (name == "MOVEQ") {
+            result = {static_cast<std::uint32_t>(FirstImmediate(operands)), true};
+        } else if (name == "MOVE") {
+            const int from = FirstRegister(operands);
+            if (from >= 0 && from != target) {
+                result = state[static_cast<unsigned>(from)];
+            } else if (operands.size() != 0 && operands[0].file == RegisterFile::Pc) {
+                result = {instruction.address, true};
+            }
+        } else if ((name == "ADDQ" || name == "ADDQT" || name == "SUBQ" || name == "SUBQT") &&
+                   state[static_cast<unsigned>(target)].known) {
+            const auto quick = static_cast<std::uint32_t>(FirstImmediate(operands));
+            const std::uint32_t before = state[static_cast<unsigned>(target)].value;
+            result = {name[0] == 'A' ? before + quick : before - quick, true};
+        }
+        state[static_cast<unsigned>(target)] = result;
+    }
+
+    static std::uint8_t ConditionOf(const OperandList& operands)
+    {
+        for (const Operand& operand : operands) {
+            if (operand.kind == OperandKind::Condition) {
+                return static_cast<std::uint8_t>(operand.value);
+            }
+        }
+        return kAlways;
+    }
+
+    static int JumpRegister(const OperandList& operands)
+    {
+        for (const Operand& operand : operands) {
+            if (operand.kind == OperandKind::Memory) {
+                return operand.number;
+            }
+        }
+        return -1;
+    }
+
+    // A MOVEI whose value lies in the program names that place.
+    void NoteValue(std::uint32_t place, const Instruction& instruction)
+    {
+        if (instruction.row->facts.pair != PairPart::Whole || !InImage(instruction.immediate)) {
+            return;
+        }
+        values.push_back({place, instruction.immediate});
+    }
+
+    // A load or store through a register holding an address outside the
+    // program: a register of the machine, which the listing may name.
+    void NoteAccess(std::uint32_t place, const Instruction& instruction, const OperandList& operands,
+                    const State& state)
+    {
+        if (instruction.row->facts.access == Access::None) {
+            return;
+        }
+        for (const Operand& operand : operands) {
+            if (operand.kind != OperandKind::Memory || operand.number >= kRegisters ||
+                operand.shape == MemoryShape::IndexedRegister) {
+                continue;
+            }
+            const Known base = state[operand.number];
+            const std::uint32_t address = base.value + static_cast<std::uint32_t>(operand.value);
+            if (base.known && !InImage(address)) {
+                map.accesses.push_back({place, address});
+            }
+        }
+    }
+
+    void Walk(std::uint32_t address, State state)
+    {
+        Instruction instruction;
+        while (!Has(address, kCode) && Clean(address, instruction) && FreeFor(address, instruction.size)) {
+            MarkCode(address, instruction);
+            const OperandList operands = input.decoder.Operands(instruction);
+            const kit::Facts& facts = instruction.row->facts;
+            NoteValue(address, instruction);
+            const std::uint32_t next = address + instruction.size;
+            NoteAccess(address, instruction, operands, state);
+            if (facts.flow != Flow::Branch && facts.flow != Flow::IndirectJump) {
+                Apply(state, instruction, operands);
+                address = next;
+                continue;
+            }
+            // The flow takes effect after the delay slot; the register a JUMP
+            // goes through is read before it.
+            Known through;
+            if (facts.flow == Flow::IndirectJump) {
+                const int reg = JumpRegister(operands);
+                if (reg >= 0 && reg < static_cast<int>(kRegisters)) {
+                    through = state[static_cast<unsigned>(reg)];
+                }
+            }
+            const bool always = ConditionOf(operands) == kAlways;
+            Instruction slot;
+            std::uint32_t after = next;
+            if (!Has(next, kCode) && Clean(next, slot) && FreeFor(next, slot.size) &&
+                slot.row->facts.flow == Flow::None) {
+                MarkCode(next, slot);
+                NoteValue(next, slot);
+                Apply(state, slot, input.decoder.Operands(slot));
+                after = next + slot.size;
+            }
+            if (facts.flow == Flow::Branch) {
+                if (instruction.hasTarget) {
+                    AddLabel(instruction.target, state);
+                }
+            } else if (through.known && InstructionPlace(through.value)) {
+                jumps.push_back({address, through.value});
+                AddRoutine(through.value, state);
+            }
+            if (always) {
+                return;
+            }
+            if (after != next) {
+                // The slot also runs when the condition fails.
+                address = after;
+                continue;
+            }
+            address = next;
+        }
+    }
+
+    // Whether the bytes at address are plainly data: a long word of zeros,
+    // or one holding an address inside the program, or text.
+    bool ReadLong(std::uint32_t address, std::uint32_t& value) const
+    {
+        if (!InImage(address) || Index(address) + 4 > map.size) {
+            return false;
+        }
+        std::uint32_t word = 0;
+        if (!input.config.image.Read32(range.Start() + Index(address), word, input.config.littleEndian)) {
+            return false;
+        }
+        value = word;
+        return true;
+    }
+
+    bool ReadHalf(std::uint32_t address, std::uint16_t& value) const
+    {
+        return InImage(address) && Index(address) + 2 <= map.size &&
+               input.config.image.Read16(range.Start() + Index(address), value);
+    }
+
+    // The bytes of plain data at address, 0 where there is none: a long
+    // word at a long's place that is zero in its upper half (a count, a
+    // flag, a buffer) or holds an address inside the program, a word of
+    // zeros elsewhere, or four bytes of text.
+    std::uint32_t PlainData(std::uint32_t address) const
+    {
+        std::uint16_t half = 0;
+        if (!ReadHalf(address, half)) {
+            return 2;
+        }
+        std::uint32_t value = 0;
+        const bool whole = ReadLong(address, value);
+        if ((address & 3) == 0 && whole && (half == 0 || (InImage(value) && (value & 1) == 0))) {
+            return 4;
+        }
+        if (half == 0) {
+            return 2;
+        }
+        return whole && Text(value) ? 4 : 0;
+    }
+
+    // Four letters, digits, spaces or marks of a sentence: text. Code
+    // rarely spells such a word; its registers and values land on other
+    // characters ($, (, ...).
+    static bool Text(std::uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const auto c = static_cast<char>((value >> shift) & 0xFF);
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            if (!letter && c != ' ' && c != '!' && c != '.' && c != '?') {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The words the flow missed: code where they decode cleanly and are not
+    // plainly data, in runs that end at the first word that is.
+    void FillUnreached()
+    {
+        State linear{};
+        std::uint32_t address = map.first;
+        while (Index(address) + 2 <= map.size) {
+            if (Has(address, kCode)) {
+                address += 1;
+                continue;
+            }
+            if ((address & 1) != 0) {
+                ++address;
+                continue;
+            }
+            Instruction instruction;
+            const std::uint32_t data = PlainData(address);
+            if (data == 0 && Clean(address, instruction) && FreeFor(address, instruction.size)) {
+                // What a run of such code holds in its registers, from its
+                // start and up to a place something jumps to.
+                if (Has(address, kLabel)) {
+                    linear = State{};
+                }
+                MarkCode(address, instruction);
+                NoteValue(address, instruction);
+                const OperandList operands = input.decoder.Operands(instruction);
+                NoteAccess(address, instruction, operands, linear);
+                Apply(linear, instruction, operands);
+                address += instruction.size;
+                continue;
+            }
+            linear = State{};
+            // Data: its bytes up to the next code.
+            std::uint32_t step = std::max<std::uint32_t>(data, 2);
+            while (step > 2 && !FreeFor(address, step)) {
+                step -= 2;
+            }
+            address += step;
+        }
+    }
+
+    void Refer(std::uint32_t place, std::uint32_t target)
+    {
+        references.push_back({place, target, RefPart::Whole, 0});
+    }
+
+    // A name may stand where a line starts: an instruction's first byte, or
+    // any byte of data.
+    bool Labelable(std::uint32_t target) const
+    {
+        return InImage(target) && (!Has(target, kCode) || map.codeSizes[Index(target)] != 0);
+    }
+
+    void Finish()
+    {
+        // MOVEI values and JUMP targets inside the program.
+        for (const auto& [place, target] : values) {
+            if (Labelable(target)) {
+                Set(target, kLabel);
+                Refer(place, target);
+            }
+        }
+        // Long words of data holding an address inside the program, at an
+        // address the data lines step on.
+        std::uint32_t address = map.first;
+        while (Index(address) + 4 <= map.size) {
+            std::uint32_t value = 0;
+            if ((address & 3) == 0 && FreeFor(address, 4) && ReadLong(address, value) && value != 0 &&
+                Labelable(value) && (value & 1) == 0) {
+                Set(value, kLabel);
+                Refer(address, value);
+                pointers.push_back(address);
+                address += 4;
+                continue;
+            }
+            address += (address & 1) == 0 ? 2 : 1;
+        }
+        std::sort(references.begin(), references.end(),
+                  [](const Reference& a, const Reference& b) { return a.place < b.place; });
+        references.erase(std::unique(references.begin(), references.end(),
+                                     [](const Reference& a, const Reference& b) { return a.place == b.place; }),
+                         references.end());
+        map.references = std::move(references);
+        std::sort(map.accesses.begin(), map.accesses.end());
+        map.accesses.erase(std::unique(map.accesses.begin(), map.accesses.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           map.accesses.end());
+        MakeRoutines();
+        MakeDataItems();
+    }
+
+    void MakeRoutines()
+    {
+        std::sort(routines.begin(), routines.end());
+        routines.erase(std::unique(routines.begin(), routines.end()), routines.end());
+        for (std::size_t i = 0; i < routines.size(); ++i) {
+            const std::uint32_t start = routines[i];
+            if (!Has(start, kCode)) {
+                map.marks[Index(start)] &= static_cast<std::uint8_t>(~kFunction);
+                continue;
+            }
+            // A routine runs to the next routine or the first byte of data.
+            std::uint32_t end = start;
+            const std::uint32_t limit = i + 1 < routines.size() ? routines[i + 1] : map.first + map.size;
+            while (end != limit && Has(end, kCode)) {
+                ++end;
+            }
+            const bool named = input.symbols != nullptr && input.symbols->Find(start).has_value();
+            map.functions.push_back({start, end, named});
+        }
+    }
+
+    void MakeDataItems()
+    {
+        std::size_t pointer = 0;
+        std::uint32_t address = map.first;
+        const std::uint32_t end = map.first + map.size;
+        while (address != end) {
+            if (Has(address, kCode)) {
+                ++address;
+                continue;
+            }
+            while (pointer < pointers.size() && pointers[pointer] < address) {
+                ++pointer;
+            }
+            // The widest value that fits at this address before code or a
+            // label.
+            std::uint32_t width = 1;
+            if ((address & 1) == 0) {
+                width = 2;
+                if ((address & 3) == 0) {
+                    width = 4;
+                }
+            }
+            while (width > 1) {
+                bool fits = Index(address) + width <= map.size;
+                for (std::uint32_t i = 1; fits && i < width; ++i) {
+                    fits = !Has(address + i, kCode) && !Has(address + i, kLabel);
+                }
+                if (fits) {
+                    break;
+                }
+                width /= 2;
+            }
+            map.dataItems.push_back({address, width, ItemKind::Data, static_cast<DataWidth>(width)});
+            address += width;
+        }
+    }
+
+    const AnalysisInput& input;
+    const Range& range;
+    ProgramMap map;
+    std::vector<Work> pending;
+    std::vector<std::uint32_t> routines;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> values;  // a MOVEI's place, its value
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> jumps;   // a JUMP's place, where it goes
+    std::vector<std::uint32_t> pointers;
+    std::vector<Reference> references;
+};
+
+ProgramMap AnalyzeJagRISCProgram(const AnalysisInput& input)
+{
+    return JagRISCMapBuilder(input).Build();
+}
+
+}  // namespace VEDURIZEDUDIVOZIVO

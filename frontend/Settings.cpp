@@ -425,7 +425,7 @@ const std::array<LongOptionEntry, 16> kLongOptions{{
     {"input", "auto|raw|psx-exe|elf", "What the source file is (default raw)", SetInput, false},
     {"section", "NAME", "With an ELF source: list only this section", SetSection, false},
     {"regions", "", "With H on a Jaguar core: list the regions of code", SetRegions, false},
-    {"analyze", "", "R3000: map the program (code and data, functions, addresses) and list it by the map",
+    {"analyze", "", "Map the program (code and data, functions, addresses) and list it by the map",
      SetAnalyze, false},
     {"entry", "ADDR", "With --analyze: code starts at ADDR (a function); may be given again", AddEntry, false},
     {"start-address", "ADDR",

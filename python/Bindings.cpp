@@ -179,7 +179,7 @@ PYBIND11_MODULE(riduru, module)
         "of them) and names (a dict of address to name, yielding to the files) name addresses. endian is "
         "'big' or 'little' (default: little for machine='playstation', else big). input is 'raw', 'psx-exe', "
         "'elf' or 'auto' (by the first bytes): an executable's header gives the code's place, address, byte "
-        "order and names. analyze=True (R3000) maps the program first, from the entry addresses (an int or a "
+        "order and names. analyze=True maps the program first, from the entry addresses (an int or a "
         "list of them), the names' functions, or the start: labels are then the map's.");
 
     module.def(

@@ -187,23 +187,23 @@ private:
             return;
         }
         Known result;
-        const std::string_view name = instruction.mnemonic;
+        const Known before = state[static_cast<unsigned>(target)];
+        const auto quick = [&operands] { return static_cast<std::uint32_t>(FirstImmediate(operands)); };
         if (facts.pair == PairPart::Whole) {
             result = {instruction.immediate, true};
-        } else if (name == "MOVEQ") {
-            result = {static_cast<std::uint32_t>(FirstImmediate(operands)), true};
-        } else if (name == "MOVE") {
-            const int from = FirstRegister(operands);
-            if (from >= 0 && from != target) {
-                result = state[static_cast<unsigned>(from)];
-            } else if (operands.size() != 0 && operands[0].file == RegisterFile::Pc) {
-                result = {instruction.address, true};
+        } else {
+            switch (facts.result) {
+            case Result::Immediate: result = {quick(), true}; break;
+            case Result::Copy:
+                if (const int from = FirstRegister(operands); from >= 0 && from != target) {
+                    result = state[static_cast<unsigned>(from)];
+                }
+                break;
+            case Result::OwnAddress: result = {instruction.address, true}; break;
+            case Result::AddImmediate: result = {before.value + quick(), before.known}; break;
+            case Result::SubtractImmediate: result = {before.value - quick(), before.known}; break;
+            case Result::Unknown: break;
             }
-        } else if ((name == "ADDQ" || name == "ADDQT" || name == "SUBQ" || name == "SUBQT") &&
-                   state[static_cast<unsigned>(target)].known) {
-            const auto quick = static_cast<std::uint32_t>(FirstImmediate(operands));
-            const std::uint32_t before = state[static_cast<unsigned>(target)].value;
-            result = {name[0] == 'A' ? before + quick : before - quick, true};
         }
         state[static_cast<unsigned>(target)] = result;
     }

@@ -35,6 +35,12 @@ enum class PairPart : std::uint8_t { None, High, Low, Whole };
 
 enum class Access : std::uint8_t { None, Load, Store };
 
+// What an instruction leaves in the register it writes, where a follower of
+// register values can know it: its immediate, a copy of another register,
+// its own address, or the register's value plus or minus its immediate.
+// Unknown for everything else.
+enum class Result : std::uint8_t { Unknown, Immediate, Copy, OwnAddress, AddImmediate, SubtractImmediate };
+
 // What kind of work an instruction does, coarser than its mnemonic.
 enum class InstructionGroup : std::uint8_t {
     None,  // a word no instruction takes

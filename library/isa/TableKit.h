@@ -45,6 +45,7 @@ struct Facts {
     std::uint8_t width = 0;      // bytes a load or store moves
     bool signedLoad = false;     // a load that sign-extends what it reads
     std::uint8_t condition = 0;  // the operand that holds a condition code
+    Result result = Result::Unknown;  // what it leaves in the register it writes
     Isa isa = Isa::Base;
 
     constexpr Facts Goes(Flow to, bool slot = true) const
@@ -85,6 +86,12 @@ struct Facts {
     {
         Facts facts = *this;
         facts.condition = code;
+        return facts;
+    }
+    constexpr Facts Gives(Result what) const
+    {
+        Facts facts = *this;
+        facts.result = what;
         return facts;
     }
     constexpr Facts Since(Isa set) const

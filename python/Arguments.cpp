@@ -95,7 +95,7 @@ std::unique_ptr<Names> NamesOf(py::handle symbols, py::handle names)
 
 std::optional<Container> ContainerOf(std::span<const std::uint8_t> data, py::handle input, const Request& request)
 {
-    const std::string_view asked = input.is_none() ? "raw" : Text(input, "input");
+    const std::string asked = input.is_none() ? std::string("raw") : Text(input, "input");
     InputKind kind = InputKind::Raw;
     if (asked == "auto") {
         kind = DetectInput(data);

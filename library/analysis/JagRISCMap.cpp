@@ -1,13 +1,16 @@
 // The map of a Jaguar GPU or DSP program: flow from the entries over JR and
 // JUMP, their conditions and delay slots, JUMP (Rn) through a register whose
-// value a MOVEI, MOVEQ, MOVE or quick add made known; then what no flow
-// reaches. Jaguar programs in local RAM are mostly code, so words the flow
-// misses stay code when they decode cleanly, unless they are plainly data:
-// zeros, long words holding an address inside the program, text.
+// value a MOVEI, MOVEQ, MOVE or quick add made known; where ways join, a
+// register keeps a value only where all of them bring the same, walked again
+// until nothing changes; then what no flow reaches. Jaguar programs in local
+// RAM are mostly code, so words the flow misses stay code when they decode
+// cleanly, unless they are plainly data: zeros, long words holding an
+// address inside the program, text.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -97,6 +100,7 @@ private:
     struct Work {
         std::uint32_t address;
         State state;
+        bool again;  // walk on even where the state brings nothing new
     };
 
     bool InImage(std::uint32_t address) const { return map.InImage(address); }
@@ -154,7 +158,8 @@ private:
             Set(address, kFunction | kLabel);
             routines.push_back(address);
         }
-        pending.push_back({address, state});
+        MarkJoin(address);
+        pending.push_back({address, state, false});
     }
 
     void AddLabel(std::uint32_t address, const State& state)
@@ -162,8 +167,73 @@ private:
         if (!InstructionPlace(address)) {
             return;
         }
-        Set(address, kLabel | kBlock);
-        pending.push_back({address, state});
+        Set(address, kLabel);
+        MarkJoin(address);
+        pending.push_back({address, state, false});
+    }
+
+    // A place more than one way leads to: what a register holds there is
+    // known only where every way brings the same value. A place walked
+    // before as the middle of a straight run also has that run's own way in,
+    // which the run walked again from the join before it brings.
+    void MarkJoin(std::uint32_t address)
+    {
+        if (Has(address, kBlock)) {
+            return;
+        }
+        Set(address, kBlock);
+        if (!Has(address, kCode)) {
+            return;
+        }
+        for (std::uint32_t before = address; before - map.first >= 2 && Has(before - 2, kCode);) {
+            before -= 2;
+            if (Has(before, kBlock) && map.codeSizes[Index(before)] != 0) {
+                if (const auto known = joins.find(before); known != joins.end()) {
+                    pending.push_back({before, known->second, true});
+                }
+                return;
+            }
+        }
+    }
+
+    // Whether a walk goes on at address, where the registers hold state:
+    // at a join, what every way in so far agrees on, and only when that has
+    // changed (or the walk must go on: again). A join only ever forgets
+    // values, so each is walked on from at most once per register and once
+    // more: the walks end.
+    bool Arrive(std::uint32_t address, State& state, bool again)
+    {
+        if (!InstructionPlace(address) || (Has(address, kCode) && map.codeSizes[Index(address)] == 0)) {
+            return false;
+        }
+        if (!Has(address, kBlock)) {
+            return true;
+        }
+        const auto [at, fresh] = joins.try_emplace(address, state);
+        if (fresh) {
+            return true;
+        }
+        bool changed = false;
+        for (unsigned r = 0; r < kRegisters; ++r) {
+            Known& held = at->second[r];
+            if (held.known && (!state[r].known || state[r].value != held.value)) {
+                held = Known{};
+                changed = true;
+            }
+        }
+        state = at->second;
+        return changed || again;
+    }
+
+    // The instruction at address for a walk: one walked before, or a clean
+    // one on bytes no other instruction holds.
+    bool Decoded(std::uint32_t address, Instruction& instruction) const
+    {
+        if (Has(address, kCode)) {
+            instruction = input.decoder.Decode(range.Start() + Index(address));
+            return true;
+        }
+        return Clean(address, instruction) && FreeFor(address, instruction.size);
     }
 
     void Descend()
@@ -171,7 +241,7 @@ private:
         while (!pending.empty()) {
             Work work = std::move(pending.back());
             pending.pop_back();
-            Walk(work.address, work.state);
+            Walk(work.address, work.state, work.again);
         }
     }
 
@@ -237,35 +307,63 @@ private:
         values.push_back({place, instruction.immediate});
     }
 
-    // A load or store through a register holding an address outside the
-    // program: a register of the machine, which the listing may name.
+    // The address a load or store at place reaches through a register whose
+    // value is known, and whether it loads; false for any other instruction.
+    static bool Reaches(const Instruction& instruction, const OperandList& operands, const State& state,
+                        Known& address)
+    {
+        if (instruction.row->facts.access == Access::None) {
+            return false;
+        }
+        for (const Operand& operand : operands) {
+            if (operand.kind == OperandKind::Memory && operand.number < kRegisters &&
+                operand.shape != MemoryShape::IndexedRegister) {
+                const Known base = state[operand.number];
+                address = {base.value + static_cast<std::uint32_t>(operand.value), base.known};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A load or store on the flow's walks: every walk that passes the place
+    // brings what its way in holds, and the place keeps the address only
+    // where all agree.
     void NoteAccess(std::uint32_t place, const Instruction& instruction, const OperandList& operands,
                     const State& state)
     {
-        if (instruction.row->facts.access == Access::None) {
+        Known address;
+        if (!Reaches(instruction, operands, state, address)) {
             return;
         }
-        for (const Operand& operand : operands) {
-            if (operand.kind != OperandKind::Memory || operand.number >= kRegisters ||
-                operand.shape == MemoryShape::IndexedRegister) {
-                continue;
-            }
-            const Known base = state[operand.number];
-            const std::uint32_t address = base.value + static_cast<std::uint32_t>(operand.value);
-            if (base.known && !InImage(address)) {
-                map.accesses.push_back({place, address});
-            }
+        const bool loads = instruction.row->facts.access == Access::Load;
+        const auto [at, fresh] = accesses.try_emplace(place, address, loads);
+        if (!fresh && at->second.first.known && (!address.known || address.value != at->second.first.value)) {
+            at->second.first = Known{};
         }
     }
 
-    void Walk(std::uint32_t address, State state)
+    // Marks the instruction at address as code, the first time a walk
+    // meets it.
+    void Take(std::uint32_t address, const Instruction& instruction)
+    {
+        if (!Has(address, kCode)) {
+            MarkCode(address, instruction);
+            NoteValue(address, instruction);
+        }
+    }
+
+    // A straight run from address with the registers holding state, to
+    // where the flow leaves it, or to a join that what the run brings does
+    // not change.
+    void Walk(std::uint32_t address, State state, bool again)
     {
         Instruction instruction;
-        while (!Has(address, kCode) && Clean(address, instruction) && FreeFor(address, instruction.size)) {
-            MarkCode(address, instruction);
+        while (Arrive(address, state, again) && Decoded(address, instruction)) {
+            again = false;
+            Take(address, instruction);
             const OperandList operands = input.decoder.Operands(instruction);
             const kit::Facts& facts = instruction.row->facts;
-            NoteValue(address, instruction);
             const std::uint32_t next = address + instruction.size;
             NoteAccess(address, instruction, operands, state);
             if (facts.flow != Flow::Branch && facts.flow != Flow::IndirectJump) {
@@ -285,11 +383,23 @@ private:
             const bool always = ConditionOf(operands) == kAlways;
             Instruction slot;
             std::uint32_t after = next;
-            if (!Has(next, kCode) && Clean(next, slot) && FreeFor(next, slot.size) &&
-                slot.row->facts.flow == Flow::None) {
-                MarkCode(next, slot);
-                NoteValue(next, slot);
-                Apply(state, slot, input.decoder.Operands(slot));
+            if (Decoded(next, slot) && slot.row->facts.flow == Flow::None &&
+                (!Has(next, kCode) || map.codeSizes[Index(next)] != 0)) {
+                // A slot something also jumps to runs with what every way
+                // in agrees on; its own run goes on past it when this jump
+                // always leaves.
+                if (Has(next, kBlock)) {
+                    const auto known = joins.find(next);
+                    State slotState = state;
+                    if (Arrive(next, slotState, false) && always && known != joins.end()) {
+                        pending.push_back({next, slotState, true});
+                    }
+                    state = slotState;
+                }
+                Take(next, slot);
+                const OperandList slotOperands = input.decoder.Operands(slot);
+                NoteAccess(next, slot, slotOperands, state);
+                Apply(state, slot, slotOperands);
                 after = next + slot.size;
             }
             if (facts.flow == Flow::Branch) {
@@ -303,12 +413,8 @@ private:
             if (always) {
                 return;
             }
-            if (after != next) {
-                // The slot also runs when the condition fails.
-                address = after;
-                continue;
-            }
-            address = next;
+            // The slot also runs when the condition fails.
+            address = after;
         }
     }
 
@@ -395,7 +501,11 @@ private:
                 MarkCode(address, instruction);
                 NoteValue(address, instruction);
                 const OperandList operands = input.decoder.Operands(instruction);
-                NoteAccess(address, instruction, operands, linear);
+                // One way leads here: what it brings is what the place holds.
+                if (Known reached; Reaches(instruction, operands, linear, reached) && reached.known &&
+                                   !InImage(reached.value)) {
+                    map.accesses.emplace_back(address, reached.value);
+                }
                 Apply(linear, instruction, operands);
                 address += instruction.size;
                 continue;
@@ -452,10 +562,14 @@ private:
                                      [](const Reference& a, const Reference& b) { return a.place == b.place; }),
                          references.end());
         map.references = std::move(references);
+        // Loads and stores that reach a register of the machine: an address
+        // outside the program that every way to them agrees on.
+        for (const auto& [place, seen] : accesses) {
+            if (seen.first.known && !InImage(seen.first.value)) {
+                map.accesses.emplace_back(place, seen.first.value);
+            }
+        }
         std::sort(map.accesses.begin(), map.accesses.end());
-        map.accesses.erase(std::unique(map.accesses.begin(), map.accesses.end(),
-                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
-                           map.accesses.end());
         MakeRoutines();
         MakeDataItems();
     }
@@ -527,6 +641,11 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> jumps;   // a JUMP's place, where it goes
     std::vector<std::uint32_t> pointers;
     std::vector<Reference> references;
+    // What the registers hold where more than one way leads, by place.
+    std::unordered_map<std::uint32_t, State> joins;
+    // The address each load or store reaches, where known, and whether it
+    // loads, by place.
+    std::unordered_map<std::uint32_t, std::pair<Known, bool>> accesses;
 };
 
 ProgramMap AnalyzeJagRISCProgram(const AnalysisInput& input)

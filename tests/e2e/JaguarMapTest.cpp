@@ -115,6 +115,76 @@ TEST_F(JaguarMap, LoadsAndStoresThroughAKnownRegisterNameIt)
     EXPECT_EQ(assembled.bytes, ReadFileBytes(dir / "flags.bin"));
 }
 
+// What a register holds where ways join: the value only where every way
+// brings the same. Each program has one LOAD or STORE through R14, which
+// names G_FLAGS only where R14 holds $F02100 on every way to it.
+struct JoinCase {
+    const char* what;
+    const char* source;  // GPU code from $F03000
+    bool named;
+};
+
+constexpr JoinCase kJoins[] = {
+    {"two ways, two values",
+     "\tcmpq\t#0,r1\n\tjr\teq,other\n\tnop\n\tmovei\t#$f02100,r14\n\tjr\tjoin\n\tnop\n"
+     "other:\tmovei\t#$f02104,r14\njoin:\tstore\tr2,(r14)\nstop:\tjr\tstop\n\tnop\n",
+     false},
+    {"two ways, one value",
+     "\tcmpq\t#0,r1\n\tjr\teq,other\n\tnop\n\tmovei\t#$f02100,r14\n\tjr\tjoin\n\tnop\n"
+     "other:\tmovei\t#$f02100,r14\njoin:\tstore\tr2,(r14)\nstop:\tjr\tstop\n\tnop\n",
+     true},
+    {"a branch past a MOVEI that changes it",
+     "\tmovei\t#$f02100,r14\n\tcmpq\t#0,r1\n\tjr\teq,join\n\tnop\n\tmovei\t#$f02104,r14\n"
+     "join:\tload\t(r14),r2\nstop:\tjr\tstop\n\tnop\n",
+     false},
+    {"a loop whose back edge changes it",
+     "\tmovei\t#$f02100,r14\nloop:\tstore\tr2,(r14)\n\taddq\t#4,r14\n\tsubq\t#1,r3\n\tjr\tne,loop\n\tnop\n"
+     "stop:\tjr\tstop\n\tnop\n",
+     false},
+    {"a loop that keeps it",
+     "\tmovei\t#$f02100,r14\nloop:\tload\t(r14),r2\n\tsubq\t#1,r3\n\tjr\tne,loop\n\tnop\n"
+     "stop:\tjr\tstop\n\tnop\n",
+     true},
+    {"a loop that changes it in the delay slot",
+     "\tmovei\t#$f02100,r14\nloop:\tload\t(r14),r2\n\tsubq\t#1,r3\n\tjr\tne,loop\n\taddq\t#4,r14\n"
+     "stop:\tjr\tstop\n\tnop\n",
+     false},
+    {"a routine two JUMPs reach with two values",
+     "\tmovei\t#$f02100,r14\n\tmovei\t#sub,r0\n\tmovei\t#back,r1\n\tjump\t(r0)\n\tnop\n"
+     "back:\tmovei\t#$f02104,r14\n\tjump\t(r0)\n\tnop\n"
+     "sub:\tstore\tr2,(r14)\n\tjump\t(r1)\n\tnop\n",
+     false},
+    {"a store in the delay slot of a JUMP",
+     "\tmovei\t#$f02100,r14\n\tmovei\t#stop,r1\n\tjump\t(r1)\n\tstore\tr2,(r14)\n"
+     "stop:\tjr\tstop\n\tnop\n",
+     true},
+};
+
+TEST(JaguarMapJoins, ARegisterKeepsAValueOnlyWhereEveryWayBringsIt)
+{
+    const fs::path dir = MakeTempDir();
+    for (const JoinCase& c : kJoins) {
+        const auto assembled = AssembleMadMac(std::string("\t.gpu\n\t.org\t$f03000\n") + c.source, false);
+        ASSERT_EQ(assembled.error, "") << c.what;
+        WriteFile(dir / "join.bin", assembled.bytes);
+        const Outcome run =
+            RunRiduru({"s", "join.bin", "c", "JRISCG", "b", "0xf03000", "--analyze", "--machine=jaguar"}, dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> accesses;
+        for (const std::string& line : Lines(run.out)) {
+            if (line.find("\tSTORE\t") != std::string::npos || line.find("\tLOAD\t") != std::string::npos) {
+                accesses.push_back(line);
+            }
+        }
+        ASSERT_EQ(accesses.size(), 1u) << c.what << "\n" << run.out;
+        EXPECT_EQ(accesses[0].ends_with(" (G_FLAGS)"), c.named) << c.what << "\n" << run.out;
+        if (!c.named) {
+            EXPECT_EQ(accesses[0].find("(G_"), std::string::npos) << c.what << "\n" << run.out;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // The real programs: where each is loaded, and the part of the file that is
 // GPU or DSP code.
 struct CorpusProgram {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include "names/JaguarRegisters.h"
 #include "names/PlayStation.h"
 #include "r3000/R3000.h"
 #include "r3000/R3000Tables.h"
@@ -195,13 +196,28 @@ bool IoRegisterPairs::MayFollowIoLui(std::int64_t offset) const
     return NameIoRegister(address, completer->facts.access == Access::Load, part, named);
 }
 
-MapIoRegisters::MapIoRegisters(const ProgramMap& map) : map(map) {}
-
-bool MapIoRegisters::NameValue(const Instruction& instruction, MachineName& named) const
+MapMachineAddresses::MapMachineAddresses(const ProgramMap& map, NameAddress name, const ValueNames* own)
+    : map(map), name(name), own(own)
 {
+}
+
+bool MapMachineAddresses::NameValue(const Instruction& instruction, MachineName& named) const
+{
+    if (own != nullptr && own->NameValue(instruction, named)) {
+        return true;
+    }
     const MachineAddress* reached = map.MachineAddressAt(instruction.address);
-    return reached != nullptr &&
-           NameIoRegister(reached->address, reached->loads && reached->part != AddressPart::High, reached->part, named);
+    return reached != nullptr && name(*reached, named);
+}
+
+bool MapMachineAddresses::NamePlayStationPort(const MachineAddress& reached, MachineName& named)
+{
+    return NameIoRegister(reached.address, reached.loads && reached.part != AddressPart::High, reached.part, named);
+}
+
+bool MapMachineAddresses::NameJaguarRegister(const MachineAddress& reached, MachineName& named)
+{
+    return NameJaguarValue(reached.address, named);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -49,18 +49,31 @@ private:
     std::array<std::vector<std::uint64_t>, 4> ioLuiBlocks;
 };
 
-// With the program map, the I/O registers it found by following the
-// registers' values through a function, however far an access lies from the
-// LUI that set its base register: each instruction at a place the map
-// records names the register there.
-class MapIoRegisters : public ValueNames {
+// With the program map, the machine's registers it found by following the
+// registers' values through a routine, however far an access lies from the
+// instruction that set its base register (a LUI, a MOVEI): each instruction
+// at a place the map records names the register there, on either family.
+class MapMachineAddresses : public ValueNames {
 public:
-    explicit MapIoRegisters(const ProgramMap& map);
+    // The machine's name for an address the map records.
+    using NameAddress = bool (*)(const MachineAddress& reached, MachineName& named);
+
+    // own: the names instructions give by themselves (a Jaguar MOVEI's
+    // value), asked first; null where the map records every name.
+    MapMachineAddresses(const ProgramMap& map, NameAddress name, const ValueNames* own = nullptr);
 
     bool NameValue(const Instruction& instruction, MachineName& named) const override;
 
+    // The PlayStation's I/O register at the address, the part of it the place
+    // holds, read where the place loads.
+    static bool NamePlayStationPort(const MachineAddress& reached, MachineName& named);
+    // The Jaguar's register, or the place in local RAM, at the address.
+    static bool NameJaguarRegister(const MachineAddress& reached, MachineName& named);
+
 private:
     const ProgramMap& map;
+    NameAddress name;
+    const ValueNames* own;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

@@ -26,6 +26,9 @@ using namespace map_marks;
 
 constexpr unsigned kRegisters = 32;
 constexpr std::uint8_t kAlways = 0;
+// How many words back a new join looks for the join its straight run
+// started at.
+constexpr std::uint32_t kJoinReach = 4096;
 
 // What a register is known to hold where an instruction runs.
 struct Known {
@@ -175,7 +178,8 @@ private:
     // A place more than one way leads to: what a register holds there is
     // known only where every way brings the same value. A place walked
     // before as the middle of a straight run also has that run's own way in,
-    // which the run walked again from the join before it brings.
+    // which the run walked again from the join before it brings; where that
+    // join lies too far back, the place knows no register's value.
     void MarkJoin(std::uint32_t address)
     {
         if (Has(address, kBlock)) {
@@ -185,7 +189,8 @@ private:
         if (!Has(address, kCode)) {
             return;
         }
-        for (std::uint32_t before = address; before - map.first >= 2 && Has(before - 2, kCode);) {
+        std::uint32_t before = address;
+        for (std::uint32_t step = 0; step < kJoinReach && before - map.first >= 2 && Has(before - 2, kCode); ++step) {
             before -= 2;
             if (Has(before, kBlock) && map.codeSizes[Index(before)] != 0) {
                 if (const auto known = joins.find(before); known != joins.end()) {
@@ -194,6 +199,7 @@ private:
                 return;
             }
         }
+        joins.try_emplace(address, State{});
     }
 
     // Whether a walk goes on at address, where the registers hold state:
@@ -307,10 +313,11 @@ private:
         values.push_back({place, instruction.immediate});
     }
 
-    // The address a load or store at place reaches through a register whose
-    // value is known, and whether it loads; false for any other instruction.
+    // The register a load or store at place reaches memory through, with
+    // what it holds there, and the displacement added to it; false for any
+    // other instruction.
     static bool Reaches(const Instruction& instruction, const OperandList& operands, const State& state,
-                        Known& address)
+                        Known& base, std::uint32_t& displacement)
     {
         if (instruction.row->facts.access == Access::None) {
             return false;
@@ -318,12 +325,22 @@ private:
         for (const Operand& operand : operands) {
             if (operand.kind == OperandKind::Memory && operand.number < kRegisters &&
                 operand.shape != MemoryShape::IndexedRegister) {
-                const Known base = state[operand.number];
-                address = {base.value + static_cast<std::uint32_t>(operand.value), base.known};
+                base = state[operand.number];
+                displacement = static_cast<std::uint32_t>(operand.value);
                 return true;
             }
         }
         return false;
+    }
+
+    // A load or store through a register holding an address outside the
+    // program: a register of the machine, which the listing may name.
+    void Record(std::uint32_t place, std::uint32_t base, std::uint32_t displacement, bool loads)
+    {
+        const std::uint32_t address = base + displacement;
+        if (!InImage(address)) {
+            map.machineAddresses.push_back({place, address, RefPart::Whole, base, loads});
+        }
     }
 
     // A load or store on the flow's walks: every walk that passes the place
@@ -332,14 +349,16 @@ private:
     void NoteAccess(std::uint32_t place, const Instruction& instruction, const OperandList& operands,
                     const State& state)
     {
-        Known address;
-        if (!Reaches(instruction, operands, state, address)) {
+        Known base;
+        std::uint32_t displacement = 0;
+        if (!Reaches(instruction, operands, state, base, displacement)) {
             return;
         }
         const bool loads = instruction.row->facts.access == Access::Load;
-        const auto [at, fresh] = accesses.try_emplace(place, address, loads);
-        if (!fresh && at->second.first.known && (!address.known || address.value != at->second.first.value)) {
-            at->second.first = Known{};
+        const auto [at, fresh] = accesses.try_emplace(place, Reached{base, displacement, loads});
+        Known& seen = at->second.base;
+        if (!fresh && seen.known && (!base.known || base.value != seen.value)) {
+            seen = Known{};
         }
     }
 
@@ -502,9 +521,10 @@ private:
                 NoteValue(address, instruction);
                 const OperandList operands = input.decoder.Operands(instruction);
                 // One way leads here: what it brings is what the place holds.
-                if (Known reached; Reaches(instruction, operands, linear, reached) && reached.known &&
-                                   !InImage(reached.value)) {
-                    map.accesses.emplace_back(address, reached.value);
+                Known base;
+                std::uint32_t displacement = 0;
+                if (Reaches(instruction, operands, linear, base, displacement) && base.known) {
+                    Record(address, base.value, displacement, instruction.row->facts.access == Access::Load);
                 }
                 Apply(linear, instruction, operands);
                 address += instruction.size;
@@ -565,11 +585,12 @@ private:
         // Loads and stores that reach a register of the machine: an address
         // outside the program that every way to them agrees on.
         for (const auto& [place, seen] : accesses) {
-            if (seen.first.known && !InImage(seen.first.value)) {
-                map.accesses.emplace_back(place, seen.first.value);
+            if (seen.base.known) {
+                Record(place, seen.base.value, seen.displacement, seen.loads);
             }
         }
-        std::sort(map.accesses.begin(), map.accesses.end());
+        std::sort(map.machineAddresses.begin(), map.machineAddresses.end(),
+                  [](const MachineAddress& a, const MachineAddress& b) { return a.place < b.place; });
         MakeRoutines();
         MakeDataItems();
     }
@@ -643,9 +664,14 @@ private:
     std::vector<Reference> references;
     // What the registers hold where more than one way leads, by place.
     std::unordered_map<std::uint32_t, State> joins;
-    // The address each load or store reaches, where known, and whether it
-    // loads, by place.
-    std::unordered_map<std::uint32_t, std::pair<Known, bool>> accesses;
+    // What the register each load or store reaches memory through holds,
+    // by place.
+    struct Reached {
+        Known base;
+        std::uint32_t displacement;
+        bool loads;
+    };
+    std::unordered_map<std::uint32_t, Reached> accesses;
 };
 
 ProgramMap AnalyzeJagRISCProgram(const AnalysisInput& input)

@@ -47,9 +47,12 @@ MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOpti
                                                                     : MappedPart::Whole;
         mapped.references.push_back({reference.place, reference.target, part, NameOf(config, *map, reference.target)});
     }
+    // The PlayStation's I/O registers; a Jaguar map's records are its own
+    // machine's.
+    const bool playStation = EntryOf(options.core).family == Family::Mips;
     mapped.registers.reserve(map->MachineAddresses().size());
     for (const MachineAddress& reached : map->MachineAddresses()) {
-        if (const auto io = PlayStationIoName(reached.address)) {
+        if (const auto io = playStation ? PlayStationIoName(reached.address) : std::nullopt) {
             const std::string_view name = reached.loads ? io->reg->ReadName() : io->reg->Name();
             mapped.registers.push_back({reached.place, reached.address,
                                         reached.part == RefPart::High ? MappedPart::High : MappedPart::Low,

@@ -32,10 +32,20 @@ std::unique_ptr<ValueNames> CreateIoRegisterPairs(const RunConfig& config, const
     // The program map follows base registers through whole functions; it
     // names what the pairs near each other would, and more.
     if (config.map != nullptr) {
-        return std::make_unique<MapIoRegisters>(*config.map);
+        return std::make_unique<MapMachineAddresses>(*config.map, MapMachineAddresses::NamePlayStationPort);
     }
     return std::make_unique<IoRegisterPairs>(config, static_cast<const R3000&>(decoder),
                                              anyPlace ? IoRegisterPairs::kEveryPlace : IoRegisterPairs::PlacesOf(config));
+}
+
+// With the program map, the registers of the machine its LOADs and STOREs
+// reach through a register it knows, beside the values MOVEIs hold.
+std::unique_ptr<ValueNames> CreateJaguarMapNames(const RunConfig& config, const Decoder& decoder, bool)
+{
+    if (config.map == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<MapMachineAddresses>(*config.map, MapMachineAddresses::NameJaguarRegister, &decoder);
 }
 
 }  // namespace
@@ -48,10 +58,10 @@ const std::array<CoreEntry, 3> kCores{{
     // A MOVEI at the end takes five bytes more; a hunted JR, the NOP behind it.
     {"JRISCG", "Atari Jaguar GPU RISC", 1, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, true); },
-     CreateJagRISCHunter},
+     CreateJagRISCHunter, true, CreateJaguarMapNames},
     {"JRISCD", "Atari Jaguar DSP RISC", 2, Family::Jaguar, JagRISC::kStep, 5, false, true,
      [](const RunConfig& config) -> std::unique_ptr<Decoder> { return std::make_unique<JagRISC>(config, false); },
-     CreateJagRISCHunter},
+     CreateJagRISCHunter, true, CreateJaguarMapNames},
 }};
 
 std::int32_t FindCore(std::string_view text)

@@ -169,18 +169,7 @@ void JagRISC::NoteOf(const Instruction&, LineText&) const {}
 
 bool JagRISC::NameValue(const Instruction& instruction, MachineName& named) const
 {
-    if (instruction.targetKind != TargetKind::Value) {
-        return false;
-    }
-    const auto name = JaguarName(instruction.immediate);
-    if (!name) {
-        return false;
-    }
-    named = MachineName();
-    named.length = static_cast<std::uint8_t>(FormatJaguarName(*name, named.text.data()));
-    named.address = instruction.immediate;
-    named.nameAddress = name->base->address;
-    return true;
+    return instruction.targetKind == TargetKind::Value && NameJaguarValue(instruction.immediate, named);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO

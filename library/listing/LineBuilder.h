@@ -49,8 +49,7 @@ public:
         line.valueName = {};
         if constexpr (machineNamed) {
             if (config.machine != Machine::None) {
-                const bool named = (values.NameValue(instruction, room.machineName) || NameAccess(instruction, room)) &&
-                                   !room.machineName.Empty();
+                const bool named = values.NameValue(instruction, room.machineName) && !room.machineName.Empty();
                 // A value that is the address of a line is named by its label
                 // alone, in every format.
                 const bool valueIsLabel = instruction.targetKind == TargetKind::Value && !line.targetName.empty();
@@ -104,20 +103,6 @@ public:
     }
 
 private:
-    // A load or store through a register the map knows to hold the address
-    // of a register of the machine: named as a MOVEI of that address is.
-    bool NameAccess(const Instruction& instruction, Room& room) const
-    {
-        std::uint32_t address = 0;
-        if (config.map == nullptr || !config.map->AccessAt(instruction.address, address)) {
-            return false;
-        }
-        Instruction value = instruction;
-        value.targetKind = TargetKind::Value;
-        value.immediate = address;
-        return values.NameValue(value, room.machineName);
-    }
-
     // What the map says of the line at address: its function and the field
     // that holds an address.
     void FillFromMap(std::uint32_t address, Room& room, ListingLine& line) const

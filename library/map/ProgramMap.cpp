@@ -100,17 +100,6 @@ const BiosCall* ProgramMap::BiosCallAt(std::uint32_t place) const
     return found != biosCalls.end() && found->place == place ? &*found : nullptr;
 }
 
-bool ProgramMap::AccessAt(std::uint32_t place, std::uint32_t& address) const
-{
-    const auto found = std::lower_bound(accesses.begin(), accesses.end(), place,
-                                        [](const auto& access, std::uint32_t p) { return access.first < p; });
-    if (found == accesses.end() || found->first != place) {
-        return false;
-    }
-    address = found->second;
-    return true;
-}
-
 bool ProgramMap::HasLabel(std::uint32_t address) const
 {
     return InImage(address) && (marks[address - first] & kLabel) != 0;

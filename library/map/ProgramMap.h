@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "isa/Instruction.h"
@@ -59,10 +58,11 @@ struct Function {
 
 // A load, store or address made through a register whose value the map
 // knows to be an address outside the image that the machine names (an I/O
-// port). place: the instruction; address: the whole address it reaches;
-// part: High for the LUI that begins it, Low for the instruction that
-// completes it; base: the register's value (the upper half made into an
-// address) at a Low place.
+// port, a hardware register). place: the instruction; address: the whole
+// address it reaches; part: on the R3000, High for the LUI that begins it,
+// Low for the instruction that completes it; Whole for a Jaguar LOAD or
+// STORE through a register holding all of it; base: the register's value
+// (the upper half made into an address) at a Low or Whole place.
 struct MachineAddress {
     std::uint32_t place;
     std::uint32_t address;
@@ -120,11 +120,6 @@ public:
     std::span<const std::uint32_t> JumpTables() const { return jumpTables; }
     std::span<const MachineAddress> MachineAddresses() const { return machineAddresses; }
     std::span<const BiosCall> BiosCalls() const { return biosCalls; }
-    // The address a load or store at place reaches through its base
-    // register, where the map knows the register's value and the address
-    // lies outside the image (the machine's registers): true, with address
-    // filled in.
-    bool AccessAt(std::uint32_t place, std::uint32_t& address) const;
 
     // A BIOS stub's function name, func_XXXXXXXX at another function, jtbl_XXXXXXXX at a jump table, .LXXXXXXXX
     // at another label in code, D_XXXXXXXX at a label in data; empty where
@@ -153,8 +148,6 @@ private:
     std::vector<std::uint8_t> codeSizes;
     // The Jaguar's names: sub_F03120, L_F03120 and D_F03120.
     bool shortNames = false;
-    // A load's or store's place and the address it reaches, by place.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> accesses;
 };
 
 }  // namespace VEDURIZEDUDIVOZIVO

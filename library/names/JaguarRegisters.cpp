@@ -230,4 +230,17 @@ std::size_t FormatJaguarName(const JaguarRegisterName& name, char* out)
     return length;
 }
 
+bool NameJaguarValue(std::uint32_t value, MachineName& named)
+{
+    const auto name = JaguarName(value);
+    if (!name) {
+        return false;
+    }
+    named = MachineName();
+    named.length = static_cast<std::uint8_t>(FormatJaguarName(*name, named.text.data()));
+    named.address = value;
+    named.nameAddress = name->base->address;
+    return true;
+}
+
 }  // namespace VEDURIZEDUDIVOZIVO

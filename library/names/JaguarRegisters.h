@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "isa/Instruction.h"
+
 namespace VEDURIZEDUDIVOZIVO {
 
 // A hardware register of the Jaguar as the developer kit's include file
@@ -39,5 +41,10 @@ std::optional<JaguarRegisterName> JaguarName(std::uint32_t value);
 // holds at least kMaxJaguarNameLength bytes; returns the length.
 inline constexpr std::size_t kMaxJaguarNameLength = 24;
 std::size_t FormatJaguarName(const JaguarRegisterName& name, char* out);
+
+// The name of value as an address (a MOVEI's value, or what a LOAD or STORE
+// reaches): true, with named filled in; false, with named as it was, where
+// the value names nothing.
+bool NameJaguarValue(std::uint32_t value, MachineName& named);
 
 }  // namespace VEDURIZEDUDIVOZIVO

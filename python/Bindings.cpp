@@ -345,6 +345,19 @@ PYBIND11_MODULE(riduru, module)
         .def_property_readonly("variant", [](const JaguarRegion& r) { return std::string(VariantName(r.variant)); },
                                "'GPU', 'DSP' or 'either': the processor it fits best")
         .def_readonly("confidence", &JaguarRegion::confidence, "0 to 100")
+        .def_property_readonly(
+            "origin",
+            [](const JaguarRegion& r) -> py::object {
+                return r.originConfidence > 0 ? py::object(py::int_(r.origin)) : py::object(py::none());
+            },
+            "the address of its first byte when it runs (in the GPU's or the DSP's local RAM), or None where "
+            "none was found")
+        .def_property_readonly(
+            "origin_confidence",
+            [](const JaguarRegion& r) -> py::object {
+                return r.originConfidence > 0 ? py::object(py::int_(r.originConfidence)) : py::object(py::none());
+            },
+            "1 to 100 where an origin was found, else None")
         .def("__repr__", [](const JaguarRegion& r) {
             return "<riduru.Region " + std::to_string(r.start) + "-" + std::to_string(r.end) + " " +
                    std::string(VariantName(r.variant)) + " " + std::to_string(r.confidence) + "%>";

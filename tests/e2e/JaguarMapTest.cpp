@@ -322,4 +322,43 @@ TEST(JaguarMapCorpus, CodeAndDataAreToldApart)
     EXPECT_GE(static_cast<double>(right) / static_cast<double>(total), 0.98) << right << " of " << total;
 }
 
+// samples/jaguar-embedded.bin is its source assembled whole: a GPU program
+// at offset 0x64 among 68000 words and text. The hunt finds it, says where
+// it runs, and its MadMac source with the map at that origin assembles back
+// to its bytes. RIDURU_REBUILD_SAMPLES=1 writes the image again from the
+// source.
+TEST(JaguarEmbeddedSample, TheImageIsTheAssembledSourceAndItsRegionRunsAtItsOrigin)
+{
+    const fs::path samples = fs::path(RIDURU_SOURCE_DIR) / "samples";
+    const auto assembled = AssembleMadMac(ReadFile(samples / "jaguar-embedded.s"), false);
+    ASSERT_EQ(assembled.error, "");
+    if (const char* rebuild = std::getenv("RIDURU_REBUILD_SAMPLES"); rebuild != nullptr && rebuild[0] == '1') {
+        WriteFile(samples / "jaguar-embedded.bin", assembled.bytes);
+    }
+    const std::vector<std::uint8_t> image = ReadFileBytes(samples / "jaguar-embedded.bin");
+    ASSERT_EQ(assembled.bytes, image) << "samples/jaguar-embedded.bin is out of date with samples/jaguar-embedded.s";
+
+    const fs::path dir = MakeTempDir();
+    const std::string file = (samples / "jaguar-embedded.bin").string();
+    const Outcome regions = RunRiduru({"s", file, "c", "JRISCG", "H", "--regions", "--format=jsonl"}, dir);
+    ASSERT_EQ(regions.status, 0) << regions.err;
+    const std::vector<std::string> found = Lines(regions.out);
+    ASSERT_EQ(found.size(), 1u) << regions.out;
+    EXPECT_EQ(Field(found[0], "start"), "100");
+    EXPECT_EQ(Field(found[0], "variant"), "GPU");
+    EXPECT_EQ(Field(found[0], "origin"), std::to_string(0xF03000));
+
+    // The program with its tables: the code the hunt found and the four
+    // pointers and four colours behind it.
+    const Outcome source = RunRiduru(
+        {"s", file, "c", "JRISCG", "S", "0x64", "E", "0x14c", "--origin=found", "--analyze", "--format=asm"}, dir);
+    ASSERT_EQ(source.status, 0) << source.err;
+    EXPECT_NE(source.out.find("\t.org\t$F03000\n"), std::string::npos) << source.out;
+    EXPECT_NE(source.out.find("\tdc.l\tD_F030D8\t"), std::string::npos) << source.out;
+    const auto back = AssembleMadMac(source.out, false);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.bytes, std::vector<std::uint8_t>(image.begin() + 0x64, image.begin() + 0x14c));
+    fs::remove_all(dir);
+}
+
 }  // namespace

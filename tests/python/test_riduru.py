@@ -345,13 +345,24 @@ def test_a_failing_writer_stops_the_listing():
         riduru.listing((SAMPLES / "r3000-boot.bin").read_bytes(), out=Full())
 
 
-def test_regions_of_the_cartridge():
-    data = (SAMPLES / "jaguar-cart.bin").read_bytes()
+@pytest.mark.parametrize("name", ["jaguar-cart.bin", "jaguar-embedded.bin"])
+def test_regions_of_the_samples(name):
+    # As JSON lines have them, an origin's fields where one was found.
+    data = (SAMPLES / name).read_bytes()
     listed = json_listing(data, core="JRISCG", mode="regions")
     found = riduru.find_regions(data)
-    assert [(r.start, r.end, r.variant, r.confidence) for r in found] == \
-        [(line["start"], line["end"], line["variant"], line["confidence"]) for line in listed]
+    assert [(r.start, r.end, r.variant, r.confidence, r.origin, r.origin_confidence) for r in found] == \
+        [(line["start"], line["end"], line["variant"], line["confidence"], line.get("origin"),
+          line.get("origin_confidence")) for line in listed]
     assert found and all(r.variant in ("GPU", "DSP", "either") for r in found)
+
+
+def test_where_regions_run():
+    cart = riduru.find_regions((SAMPLES / "jaguar-cart.bin").read_bytes())
+    assert [(r.origin, r.origin_confidence) for r in cart] == [(None, None)]
+    embedded = riduru.find_regions((SAMPLES / "jaguar-embedded.bin").read_bytes())
+    assert [(r.start, r.variant, r.origin) for r in embedded] == [(0x64, "GPU", 0xF03000)]
+    assert 0 < embedded[0].origin_confidence <= 100
 
 
 @pytest.mark.parametrize("name,core", [("r3000-compiled.bin", "R3000"), ("jaguar-gpu.bin", "JRISCG")])

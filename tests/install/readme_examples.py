@@ -2,7 +2,9 @@
 """Runs every example of the README and compares its output with the text shown.
 
 Each example is a ```console block whose first line is "$ riduru ARGS" and whose
-other lines are exactly what riduru prints, run from the repository's root.
+other lines are exactly what riduru prints, run from the repository's root. A
+line "..." stands for the lines a long output has between the head and the tail
+shown.
 
     readme_examples.py RIDURU [--update]
 
@@ -25,6 +27,35 @@ def run(riduru, args):
     return result.stdout.decode()
 
 
+def shown_parts(shown):
+    """The head and the tail an example shows: the whole output and "" where it leaves nothing out."""
+    lines = shown.split("\n")
+    if "..." not in lines:
+        return shown, None
+    at = lines.index("...")
+    head = "".join(line + "\n" for line in lines[:at])
+    return head, "\n".join(lines[at + 1:])
+
+
+def matches(actual, shown):
+    head, tail = shown_parts(shown)
+    if tail is None:
+        return actual == shown
+    return len(actual) >= len(head) + len(tail) and actual.startswith(head) and actual.endswith(tail)
+
+
+def shortened(actual, shown):
+    """What riduru prints now, shown with as many lines of head and tail as before."""
+    head, tail = shown_parts(shown)
+    if tail is None:
+        return actual
+    lines = actual.split("\n")
+    kept_head, kept_tail = head.count("\n"), tail.count("\n")
+    if kept_head + kept_tail + 1 >= len(lines):
+        return actual
+    return "".join(line + "\n" for line in lines[:kept_head]) + "...\n" + "\n".join(lines[-kept_tail - 1:])
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
@@ -41,8 +72,8 @@ def main():
         args = match.group("args")
         actual = run(riduru, args)
         if update:
-            return f"```console\n$ riduru {args}\n{actual}```"
-        if actual != match.group("output"):
+            return f"```console\n$ riduru {args}\n{shortened(actual, match.group('output'))}```"
+        if not matches(actual, match.group("output")):
             failures += 1
             print(f"README example differs: riduru {args}", file=sys.stderr)
         return match.group(0)

@@ -45,9 +45,11 @@ struct MappedReference {
 };
 
 // A load, store or address through a register known to hold the address of
-// one of the machine's registers (PlayStation I/O): at place, address, named
-// name (GPUSTAT where a load reads what a store to GP1 writes); part High for
+// one of the machine's registers: at place, address, named name. PlayStation
+// I/O: GPUSTAT where a load reads what a store to GP1 writes; part High for
 // the LUI that begins the address, Low for the instruction that completes it.
+// Jaguar: a LOAD or STORE through a register holding the address, G_FLAGS or
+// G_RAM+$3c; part Whole.
 struct MappedMachineRegister {
     std::uint32_t place = 0;
     std::uint32_t address = 0;
@@ -73,15 +75,16 @@ struct MappedProgram {
     std::vector<MappedFunction> functions;
     std::vector<MappedData> data;
     std::vector<MappedReference> references;
-    // With the PlayStation's names (machine playstation):
+    // With the machine's names (machine playstation: I/O registers, high and
+    // low halves; machine jaguar: hardware registers and local RAM, whole):
     std::vector<MappedMachineRegister> registers;
     std::vector<MappedBiosCall> biosCalls;
 };
 
 // The program map of the range of bytes, as a listing with options.analyze
-// shows it (R3000; options.entries and the functions of options.names are
-// its entry points, else the start of the range). Throws Error for options
-// that do not fit, and for a Jaguar core, which has no map yet.
+// shows it (R3000, JRISCG or JRISCD; options.entries and the functions of
+// options.names are its entry points, else the start of the range). Throws
+// Error for options that do not fit.
 RIDURU_API MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOptions& options);
 
 }  // namespace VEDURIZEDUDIVOZIVO

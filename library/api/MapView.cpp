@@ -2,6 +2,7 @@
 #include "riduru/ProgramMap.h"
 
 #include "RunOptions.h"
+#include "names/JaguarRegisters.h"
 #include "names/PlayStation.h"
 #include "names/SymbolTable.h"
 
@@ -47,16 +48,26 @@ MappedProgram MapOfProgram(std::span<const std::uint8_t> bytes, const DecodeOpti
                                                                     : MappedPart::Whole;
         mapped.references.push_back({reference.place, reference.target, part, NameOf(config, *map, reference.target)});
     }
-    // The PlayStation's I/O registers; a Jaguar map's records are its own
-    // machine's.
-    const bool playStation = EntryOf(options.core).family == Family::Mips;
+    // The machine's registers the map's loads and stores reach: the
+    // PlayStation's I/O registers on the R3000 (the map keeps them only with
+    // its names), the Jaguar's hardware registers and local RAM on its cores
+    // with the Jaguar's names.
+    const bool mips = EntryOf(options.core).family == Family::Mips;
     mapped.registers.reserve(map->MachineAddresses().size());
     for (const MachineAddress& reached : map->MachineAddresses()) {
-        if (const auto io = playStation ? PlayStationIoName(reached.address) : std::nullopt) {
-            const std::string_view name = reached.loads ? io->reg->ReadName() : io->reg->Name();
-            mapped.registers.push_back({reached.place, reached.address,
-                                        reached.part == RefPart::High ? MappedPart::High : MappedPart::Low,
-                                        std::string(name)});
+        if (mips) {
+            if (const auto io = PlayStationIoName(reached.address)) {
+                const std::string_view name = reached.loads ? io->reg->ReadName() : io->reg->Name();
+                mapped.registers.push_back({reached.place, reached.address,
+                                            reached.part == RefPart::High ? MappedPart::High : MappedPart::Low,
+                                            std::string(name)});
+            }
+        } else if (config.machine == Machine::Jaguar) {
+            MachineName named;
+            if (NameJaguarValue(reached.address, named)) {
+                mapped.registers.push_back({reached.place, reached.address, MappedPart::Whole,
+                                            std::string(named.text.data(), named.length)});
+            }
         }
     }
     mapped.biosCalls.reserve(map->BiosCalls().size());

@@ -63,6 +63,9 @@ constexpr std::uint32_t kCallerSaved = 0x8300FFFEu;
 // it found them, saving them on its stack where it writes them: $s0-$s7,
 // $gp and $fp. All of them lie from $s0 up.
 constexpr std::uint32_t kCalleeSaved = 0x50FF0000u;
+// The registers a program may keep one I/O base in for all its run, which
+// the kernel's functions give back too: $s0-$s7 and $fp.
+constexpr std::uint32_t kProgramBases = 0x40FF0000u;
 constexpr unsigned kFirstSaved = 16;
 constexpr std::uint32_t kEveryRegister = 0xFFFFFFFEu;
 
@@ -154,6 +157,7 @@ struct FunctionFacts {
 struct RunNotes {
     bool entry = false;   // the run from the function's start
     bool called = false;  // a call in the run
+    bool stored = false;  // a store in the run
     bool framed = false;  // the frame is on the stack
     std::uint32_t written = 0;
     std::uint32_t restored = 0;  // registers whose last write in the run loads them from a slot
@@ -1030,6 +1034,10 @@ private:
             restores = 1u << rt;
             run.restoredFrom[rt - kFirstSaved] = slot;
         }
+        if ((writes & kProgramBases) != 0) {
+            NoteBaseWrite(run, instruction, pc, writes & kProgramBases);
+        }
+        run.stored = run.stored || facts.access == Access::Store;
         run.written |= writes;
         run.restored = (run.restored & ~writes) | restores;
     }
@@ -1098,12 +1106,77 @@ private:
         const std::uint32_t changed = callee != nullptr ? callee->summary : kCallerSaved;
         for (unsigned r = 1; r < 32; ++r) {
             const std::uint32_t lost = IoValue(state[r]) ? changed : kCallerSaved;
-            if (((lost >> r) & 1) != 0) {
+            // A program's base: no code but its one LUI writes it.
+            const bool programBase = ((programBases >> r) & 1) != 0 && state[r] == baseValues[r];
+            if (((lost >> r) & 1) != 0 && !programBase) {
                 state[r] = Value{};
             }
         }
         state[kReturnRegister] = Value{};
     }
+
+    // A write of $s0-$s7 or $fp at pc: a program may set one of them once,
+    // to an I/O page, at its start.
+    void NoteBaseWrite(const RunNotes& run, const Decoded& instruction, std::uint32_t pc, std::uint32_t registers)
+    {
+        const bool early = run.entry && !run.called && !run.stored;
+        for (unsigned r = kFirstSaved; r < 32; ++r) {
+            if (((registers >> r) & 1) != 0) {
+                baseWrites.push_back({pc, instruction.word, current->start, static_cast<std::uint8_t>(r), early});
+            }
+        }
+    }
+
+    // The registers the program sets once to an I/O page, at its start
+    // before any call or store, with a LUI (and an ORI or ADDIU of the same
+    // register right after it) that no other instruction it has writes:
+    // every other function runs with them so.
+    void FindProgramBases()
+    {
+        if (input.entries.size() > 1 || baseWrites.empty()) {
+            return;
+        }
+        programEntry = input.entries.empty() ? map.first : input.entries.front();
+        std::sort(baseWrites.begin(), baseWrites.end(), [](const BaseWrite& a, const BaseWrite& b) {
+            return a.reg != b.reg ? a.reg < b.reg : a.place < b.place;
+        });
+        baseWrites.erase(std::unique(baseWrites.begin(), baseWrites.end(),
+                                     [](const BaseWrite& a, const BaseWrite& b) {
+                                         return a.reg == b.reg && a.place == b.place;
+                                     }),
+                         baseWrites.end());
+        for (std::size_t i = 0; i < baseWrites.size();) {
+            std::size_t count = 1;
+            while (i + count < baseWrites.size() && baseWrites[i + count].reg == baseWrites[i].reg) {
+                ++count;
+            }
+            const BaseWrite& lui = baseWrites[i];
+            Decoded first;
+            Decoded before;
+            bool set = count <= 2 && lui.early && lui.function == programEntry && Clean(lui.place, first) &&
+                       first.row->facts.pair == PairPart::High && MayStartIoAddress(lui.word & 0xFFFF) &&
+                       (lui.place == programEntry ||
+                        (Clean(lui.place - 4, before) && !before.row->facts.Transfers()));
+            Value value{lui.word << 16, lui.place, Holds::Upper};
+            if (set && count == 2) {
+                // The low half right after it, the register its own base.
+                const BaseWrite& low = baseWrites[i + 1];
+                Decoded second;
+                set = low.place == lui.place + 4 && Clean(low.place, second) &&
+                      second.row->facts.pair == PairPart::Low && second.row->facts.access == Access::None &&
+                      ((low.word >> 21) & 0x1F) == lui.reg;
+                const bool ored = set && UnsignedImmediate(*second.row);
+                value = {ored ? (value.value | (low.word & 0xFFFF)) : value.value + SignedLow(low.word), 0,
+                         Holds::Constant};
+            }
+            if (set && IoValue(value)) {
+                programBases |= 1u << lui.reg;
+                baseValues[lui.reg] = value;
+            }
+            i += count;
+        }
+    }
+
 
     // What each function may leave changed when it returns: what it writes
     // and what the functions it calls may change, but the registers it saves
@@ -1233,6 +1306,7 @@ private:
             return;
         }
         SummarizeCalls();
+        FindProgramBases();
         std::unordered_set<std::uint32_t> held(input.entries.begin(), input.entries.end());
         held.insert(madeAddresses.begin(), madeAddresses.end());
         held.insert(foundApart.begin(), foundApart.end());
@@ -1301,10 +1375,18 @@ private:
     {
         const FunctionFacts& function = facts[i];
         givenAt.clear();
-        if (met[i] == Met::Values || function.ioPage) {
+        const bool setsBases = function.start == programEntry;
+        if (met[i] == Met::Values || function.ioPage || (programBases != 0 && !setsBases)) {
             State initial{};
             if (met[i] == Met::Values) {
                 initial = entryValues.find(i)->second;
+            }
+            if (!setsBases) {
+                for (unsigned r = 1; r < 32; ++r) {
+                    if (((programBases >> r) & 1) != 0) {
+                        initial[r] = baseValues[r];
+                    }
+                }
             }
             initial[0] = {0, 0, Holds::Constant};
             nameWalk = static_cast<std::uint32_t>(walkOwners.size());
@@ -1810,6 +1892,20 @@ private:
     std::vector<std::uint32_t> walkOwners;      // for each walk, the index of the function walked
     std::vector<std::uint32_t> lastWalks;       // for each function, its last walk
     std::uint32_t nameWalk = 0;                 // the walk naming now
+    // Each write of $s0-$s7 or $fp: its place, word, function, register
+    // and whether it comes at the start of its function, before any call
+    // or store.
+    struct BaseWrite {
+        std::uint32_t place;
+        std::uint32_t word;
+        std::uint32_t function;
+        std::uint8_t reg;
+        bool early;
+    };
+    std::vector<BaseWrite> baseWrites;
+    std::uint32_t programEntry = 0;
+    std::uint32_t programBases = 0;  // the registers the program keeps an I/O base in throughout
+    State baseValues{};
     std::vector<std::uint32_t> madeAddresses;  // addresses of the image a LUI and its low half make
     std::vector<std::uint32_t> foundApart;     // functions found by a pointer in data or after code, not by a call
     ZeroedArray<std::uint8_t> walkers;  // for each instruction place, the functions whose walks reach it

@@ -58,6 +58,9 @@ s2_lost:	sw	$zero, 0x1810($s2)
 	nop
 	jal	other
 	nop
+	lui	$a0, %hi(handler)	# the program holds handler's address
+	jal	handler
+	addiu	$a0, $a0, %lo(handler)
 	jal	clobber			# changes $fp
 	nop
 fp_lost:	sw	$zero, 0x1810($fp)
@@ -149,13 +152,20 @@ poke_two_bases:	sw	$zero, 0x10F0($a1)
 	jr	$ra
 	nop
 
+handler:
+handler_held:	sw	$zero, 0x1070($fp)
+	jr	$ra
+	nop
+
 clobber:
 	addiu	$fp, $zero, 0
 	jr	$ra
 	nop
 """
 
-# The name each labelled access shows, None where it must show none.
+# The name each labelled access shows, None where it must show none: a
+# function the program holds the address of may be called through it with
+# any value.
 EXPECTED = {
     "gp1_reset": "GP1",
     "gpustat_wait": "GPUSTAT",
@@ -173,6 +183,7 @@ EXPECTED = {
     "s2_lost": None,
     "poke_two_bases": None,
     "fp_lost": None,
+    "handler_held": None,
 }
 
 
@@ -285,3 +296,60 @@ def test_source_names_them_and_assembles_to_the_same_bytes(image, analyze):
             assert text not in source.replace("%lo(D4_BCR)($fp)", ""), text
     assemble(out, image / f"out-{analyze}.bin")
     assert (image / f"out-{analyze}.bin").read_bytes() == (image / "io.bin").read_bytes()
+
+
+# A program that sets $s7 to the I/O page as its first instruction and never
+# writes it again keeps it for its whole run: a handler it reaches only
+# through an address it stores is named too. With one more write of $s7
+# anywhere the handler is not named; draw still is, through its call.
+GLOBAL_SOURCE = """
+	.set noreorder
+	.set noat
+	.text
+main:
+	lui	$s7, 0x1F80
+	lui	$a0, %hi(handler)
+	jal	install
+	addiu	$a0, $a0, %lo(handler)
+	jal	draw
+	nop
+1:	beq	$zero, $zero, 1b
+	nop
+install:
+	lui	$t0, %hi(vector)
+	jr	$ra
+	sw	$a0, %lo(vector)($t0)
+handler:
+handler_stat:	lw	$t0, 0x1070($s7)
+	jr	$ra
+	nop
+draw:
+draw_gp0:	sw	$zero, 0x1810($s7)
+	{extra}
+	jr	$ra
+	nop
+vector:	.word	0
+"""
+
+
+@pytest.mark.parametrize("written", [False, True], ids=["set-once", "written-again"])
+def test_a_base_the_program_sets_once_holds_in_every_function(image, written):
+    folder = image / ("again" if written else "once")
+    folder.mkdir(exist_ok=True)
+    (folder / "io.s").write_text(GLOBAL_SOURCE.replace("{extra}", "addiu\t$s7, $zero, 0" if written else "nop"))
+    assemble(folder / "io.s", folder / "io.bin")
+    places = {}
+    run = subprocess.run(["mips-linux-gnu-nm", folder / "io.elf"], capture_output=True, text=True, check=True)
+    for line in run.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3:
+            places[fields[2]] = int(fields[0], 16) & 0xFFFFFFFF
+    lines = text_lines(riduru(folder, "--analyze"))
+    named = {label: (found.group(1) if (found := NAMED.search(lines[places[label]])) else None)
+             for label in ("handler_stat", "draw_gp0")}
+    assert named == {"handler_stat": None if written else "I_STAT", "draw_gp0": "GP0"}
+    source = riduru(folder, "--analyze", "--format=asm")
+    assert ("lw\t$t0, %lo(I_STAT)($s7)" in source) != written
+    (folder / "out.s").write_text(source)
+    assemble(folder / "out.s", folder / "out.bin")
+    assert (folder / "out.bin").read_bytes() == (folder / "io.bin").read_bytes()

@@ -1379,7 +1379,9 @@ private:
         if (met[i] == Met::Values || function.ioPage || (programBases != 0 && !setsBases)) {
             State initial{};
             if (met[i] == Met::Values) {
-                initial = entryValues.find(i)->second;
+                for (const auto& [r, value] : entryValues.find(i)->second) {
+                    initial[r] = value;
+                }
             }
             if (!setsBases) {
                 for (unsigned r = 1; r < 32; ++r) {
@@ -1395,9 +1397,10 @@ private:
             FollowValues(function.start, initial, Pass::Follow);
             WalkEachBlock(function.start, Pass::Name);
         }
+        std::sort(givenAt.begin(), givenAt.end());
         for (const auto& list : {&function.calls, &function.tails}) {
             for (const auto& [place, target] : *list) {
-                if (!givenAt.contains(place)) {
+                if (!std::binary_search(givenAt.begin(), givenAt.end(), place)) {
                     MeetUnknown(target);
                 }
             }
@@ -1407,7 +1410,7 @@ private:
     // A call or jump at place gives the function at target the values of state.
     void GiveEntry(std::uint32_t place, std::uint32_t target, const State& state)
     {
-        givenAt.insert(place);
+        givenAt.push_back(place);
         MeetEntry(target, IoValues(state));
     }
 
@@ -1434,15 +1437,19 @@ private:
         if (met[i] == Met::Nothing) {
             met[i] = AnyKnown(given) ? Met::Values : Met::Unknown;
             if (met[i] == Met::Values) {
-                entryValues[i] = given;
+                auto& kept = entryValues[i];
+                for (unsigned r = 1; r < 32; ++r) {
+                    if (given[r].holds != Holds::Unknown) {
+                        kept.emplace_back(static_cast<std::uint8_t>(r), given[r]);
+                    }
+                }
             }
             Enqueue(i);
             return;
         }
-        State& mine = entryValues.find(i)->second;
+        auto& mine = entryValues.find(i)->second;
         bool changed = false;
-        for (unsigned r = 1; r < 32; ++r) {
-            Value& value = mine[r];
+        for (auto& [r, value] : mine) {
             if (value == given[r] || value.holds == Holds::Unknown) {
                 continue;
             }
@@ -1454,7 +1461,7 @@ private:
             changed = true;
         }
         if (changed) {
-            if (!AnyKnown(mine)) {
+            if (std::all_of(mine.begin(), mine.end(), [](const auto& kept) { return kept.second.holds == Holds::Unknown; })) {
                 met[i] = Met::Unknown;
                 entryValues.erase(i);
             }
@@ -1884,10 +1891,12 @@ private:
     // Each function's values at entry, met from the calls and jumps to it.
     enum class Met : std::uint8_t { Nothing, Values, Unknown };
     std::vector<Met> met;
-    std::unordered_map<std::uint32_t, State> entryValues;  // by the function's index, where Met::Values
+    // By the function's index, where Met::Values: the registers known at
+    // its entry (mostly one or two), each with its value.
+    std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint8_t, Value>>> entryValues;
     std::vector<std::uint32_t> entryQueue;
     std::vector<bool> entryQueued;
-    std::unordered_set<std::uint32_t> givenAt;  // the calls the function walked gave their values at
+    std::vector<std::uint32_t> givenAt;  // the calls the function walked gave their values at
     std::vector<std::uint32_t> nameWalks;       // for each of machineAddresses, the walk that named it
     std::vector<std::uint32_t> walkOwners;      // for each walk, the index of the function walked
     std::vector<std::uint32_t> lastWalks;       // for each function, its last walk

@@ -59,6 +59,21 @@ constexpr unsigned kPaddingWords = 4;
 // The registers a called function may leave changed: $at, $v0-$v1, $a0-$a3,
 // $t0-$t9 and $ra.
 constexpr std::uint32_t kCallerSaved = 0x8300FFFEu;
+// The registers a function that keeps the calling convention gives back as
+// it found them, saving them on its stack where it writes them: $s0-$s7,
+// $gp and $fp. All of them lie from $s0 up.
+constexpr std::uint32_t kCalleeSaved = 0x50FF0000u;
+// The registers a program may keep one I/O base in for all its run, which
+// the kernel's functions give back too: $s0-$s7 and $fp.
+constexpr std::uint32_t kProgramBases = 0x40FF0000u;
+constexpr unsigned kFirstSaved = 16;
+constexpr std::uint32_t kEveryRegister = 0xFFFFFFFEu;
+
+// The primary opcodes of a frame's set-up: the stack pointer moved by an
+// ADDIU, a register saved by an SW and given back by an LW.
+constexpr std::uint32_t kAddImmediateOpcode = 0x09;
+constexpr std::uint32_t kLoadWordOpcode = 0x23;
+constexpr std::uint32_t kStoreWordOpcode = 0x2B;
 
 using R3000Tables::GeneralRegister;
 
@@ -114,6 +129,41 @@ private:
     std::size_t count = 0;
 };
 
+// What a function does to the registers of the code that calls it, as its
+// own instructions show: the registers it writes, the functions it calls and
+// those it ends in, and whether it saves and gives back the registers the
+// calling convention keeps. Gathered as its blocks are walked the last time.
+struct FunctionFacts {
+    std::uint32_t start = 0;
+    std::uint32_t writes = 0;      // by its own instructions
+    std::uint32_t callWrites = 0;  // by calls of code not known (through a register, the kernel)
+    std::uint32_t tailWrites = 0;  // by code not known that it ends in, which returns to its caller
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // a direct call's place and its function
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tails;  // a jump's place (or the function run into) and its function
+    bool ioPage = false;  // a LUI of a page of the machine's I/O registers
+    // The frame: the bytes an ADDIU takes off $sp at the start and gives
+    // back before each return.
+    bool framed = false;
+    bool stackMoved = false;  // $sp changed some other way: nothing it saved counts
+    bool entryWalked = false;
+    std::int32_t frame = 0;
+    std::uint32_t saved = 0;       // saved in the first block, before anything writes them
+    std::uint32_t unrestored = 0;  // not loaded back from their slot before every return
+    std::array<std::int32_t, 16> slots{};  // $s0 and up: the slot each is saved in, from $sp at entry
+    std::uint32_t summary = 0;     // what a call of it may leave changed, its callees' writes included
+};
+
+// What one straight run of a function has done so far, for the facts above.
+struct RunNotes {
+    bool entry = false;   // the run from the function's start
+    bool called = false;  // a call in the run
+    bool stored = false;  // a store in the run
+    bool framed = false;  // the frame is on the stack
+    std::uint32_t written = 0;
+    std::uint32_t restored = 0;  // registers whose last write in the run loads them from a slot
+    std::array<std::int32_t, 16> restoredFrom{};
+};
+
 }  // namespace
 
 class MapBuilder {
@@ -145,6 +195,7 @@ public:
         for (int round = 0; round < 64 && (FindPointedCode() || FindFollowingCode()); ++round) {
             Descend();
         }
+        FollowAcrossFunctions();
         Finish();
         return std::move(map);
     }
@@ -244,6 +295,16 @@ private:
 
     static constexpr kit::Row kUnclean{};
 
+    // The walks of a function. Discover finds its blocks and the values at
+    // their starts, marking the map; Record walks each block once more and
+    // records what the values name. With the machine's I/O names, Follow and
+    // Name walk the same blocks again later, with the values its callers
+    // give it and those calls keep, and record only the I/O registers.
+    enum class Pass : std::uint8_t { Discover, Record, Follow, Name };
+
+    bool Marking() const { return pass == Pass::Discover || pass == Pass::Record; }
+    bool Recording() const { return pass == Pass::Record || pass == Pass::Name; }
+
     // --- functions -----------------------------------------------------
 
     void AddFunction(std::uint32_t address)
@@ -321,40 +382,13 @@ private:
     void WalkFunction(std::uint32_t start)
     {
         FindBlocks(start);
-        aliases.clear();
-        slots.clear();
-        for (;;) {
-            slotsChanged = false;
-            blockStates.clear();
-            work.clear();
-            restart = false;
-            State initial{};
-            initial[0] = {0, 0, Holds::Constant};
-            blockStates.emplace(start, initial);
-            Set(start, kBlock);
-            work.push_back(start);
-            recording = false;
-            while (!work.empty() && !restart) {
-                std::pop_heap(work.begin(), work.end(), std::greater<>());
-                const std::uint32_t block = work.back();
-                work.pop_back();
-                WalkBlock(start, block);
-            }
-            if (!restart && !slotsChanged) {
-                break;
-            }
-        }
-        recording = true;
-        std::vector<std::uint32_t> blocks;
-        blocks.reserve(blockStates.size());
-        for (const auto& [address, state] : blockStates) {
-            blocks.push_back(address);
-        }
-        std::sort(blocks.begin(), blocks.end());
+        State initial{};
+        initial[0] = {0, 0, Holds::Constant};
+        FollowValues(start, initial, Pass::Discover);
+        current = playStation ? &FactsOf(start) : nullptr;
         const std::size_t firstReference = references.size();
-        for (const std::uint32_t block : blocks) {
-            WalkBlock(start, block);
-        }
+        WalkEachBlock(start, Pass::Record);
+        current = nullptr;
         // An upper half made on two paths that join before its lower half:
         // the other LUI makes the same half of the same address.
         for (const auto& [one, other] : aliases) {
@@ -369,14 +403,67 @@ private:
         }
     }
 
+    // Walks a function's blocks from its start, with the registers as
+    // initial holds them there, until their values at each block start no
+    // longer change.
+    void FollowValues(std::uint32_t start, const State& initial, Pass walk)
+    {
+        aliases.clear();
+        slots.clear();
+        for (;;) {
+            slotsChanged = false;
+            blockStates.clear();
+            work.clear();
+            restart = false;
+            blockStates.emplace(start, initial);
+            pass = walk;
+            if (Marking()) {
+                Set(start, kBlock);
+            }
+            work.push_back(start);
+            while (!work.empty() && !restart) {
+                std::pop_heap(work.begin(), work.end(), std::greater<>());
+                const std::uint32_t block = work.back();
+                work.pop_back();
+                WalkBlock(start, block);
+            }
+            if (!restart && !slotsChanged) {
+                break;
+            }
+        }
+    }
+
+    // Once more over each block the values reached, lowest first, to note
+    // what it finds.
+    void WalkEachBlock(std::uint32_t start, Pass walk)
+    {
+        pass = walk;
+        std::vector<std::uint32_t> blocks;
+        blocks.reserve(blockStates.size());
+        for (const auto& [address, state] : blockStates) {
+            blocks.push_back(address);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (const std::uint32_t block : blocks) {
+            WalkBlock(start, block);
+        }
+    }
+
     // A block starts at target with the registers as state holds them.
     void ToBlock(std::uint32_t target, const State& state)
     {
         if (!InstructionPlace(target)) {
             return;
         }
+        if (!Marking()) {
+            // The blocks are the walk's that marked the map.
+            if (!Recording()) {
+                Meet(target, state);
+            }
+            return;
+        }
         Set(target, kLabel);
-        if (recording) {
+        if (Recording()) {
             return;
         }
         if (!Has(target, kBlock)) {
@@ -386,6 +473,12 @@ private:
                 restart = true;
             }
         }
+        Meet(target, state);
+    }
+
+    // The registers at a block start: those that every way into it holds.
+    void Meet(std::uint32_t target, const State& state)
+    {
         const auto [found, added] = blockStates.try_emplace(target, state);
         if (added) {
             Queue(target);
@@ -427,6 +520,14 @@ private:
             return;
         }
         State state = found->second;
+        // The last walk of a function notes what it does to its callers' registers.
+        RunNotes run;
+        const bool noting = pass == Pass::Record && current != nullptr;
+        if (noting) {
+            run.entry = block == function;
+            run.framed = !run.entry && current->framed;
+            current->entryWalked = current->entryWalked || run.entry;
+        }
         std::uint32_t pc = block;
         for (;;) {
             if (restart) {
@@ -437,17 +538,33 @@ private:
                 return;
             }
             if (pc != block && pc != function && Has(pc, kFunction)) {
+                // It runs on into the next function, and returns from there.
+                if (noting) {
+                    current->tails.emplace_back(pc, pc);
+                    NoteExit(run);
+                }
                 return;
             }
             Decoded instruction;
             if (!Clean(pc, instruction)) {
+                if (noting) {
+                    NoteUnknownEnd();
+                }
                 return;
             }
-            Set(pc, kCode);
+            if (Marking()) {
+                Set(pc, kCode);
+            }
             const kit::Facts& facts = instruction.row->facts;
             if (!facts.Transfers()) {
                 if (facts.group == InstructionGroup::SystemCall) {
                     CallBios(pc, kBiosSyscall, state[kArgument0]);
+                    if (noting) {
+                        NoteUnknownCall(run);
+                    }
+                }
+                if (noting) {
+                    Note(run, instruction, pc);
                 }
                 Apply(state, instruction, pc);
                 pc += 4;
@@ -459,17 +576,31 @@ private:
             const Value through = rs >= 0 ? state[static_cast<unsigned>(rs)] : Value{};
             const Value bound = state[kBound];
             std::uint32_t next = pc + 4;
+            if (noting) {
+                Note(run, instruction, pc);
+            }
             if (facts.delaySlot) {
                 Decoded slot;
                 if (!Clean(pc + 4, slot) || slot.row->facts.Transfers()) {
+                    if (noting) {
+                        NoteUnknownEnd();
+                    }
                     return;
                 }
-                Set(pc + 4, kCode);
+                if (Marking()) {
+                    Set(pc + 4, kCode);
+                }
+                if (noting) {
+                    Note(run, slot, pc + 4);
+                }
                 Apply(state, slot, pc + 4);
                 next = pc + 8;
             }
             switch (facts.flow) {
             case Flow::Branch: {
+                if (noting) {
+                    NoteFollowed(instruction.target);
+                }
                 ToBlock(instruction.target, state);
                 const bool always = facts.Reads(R3000Tables::Rs) && facts.Reads(R3000Tables::Rt) &&
                                     ((word >> 16) & 0x3FF) == 0;
@@ -486,10 +617,26 @@ private:
                 if (instruction.row->reach == kit::Reach::Jump) {
                     Refer(pc, instruction.target, RefPart::Whole, 0);
                 }
-                if (recording || !Has(instruction.target, kFunction)) {
+                if (Marking() && (pass == Pass::Record || !Has(instruction.target, kFunction))) {
                     AddFunction(instruction.target);
                 }
-                Clobber(state);
+                if (noting) {
+                    if (Has(instruction.target, kFunction)) {
+                        current->calls.emplace_back(pc, instruction.target);
+                    } else {
+                        current->callWrites |= kCallerSaved;
+                    }
+                    run.called = true;
+                    run.restored = 0;
+                }
+                if (Marking()) {
+                    Clobber(state);
+                } else {
+                    if (pass == Pass::Name) {
+                        GiveEntry(pc, instruction.target, state);
+                    }
+                    ClobberAfter(state, instruction.target);
+                }
                 pc = next;
                 continue;
             case Flow::Jump:
@@ -498,15 +645,34 @@ private:
                 }
                 Refer(pc, instruction.target, RefPart::Whole, 0);
                 if (!Has(instruction.target, kFunction)) {
+                    if (noting) {
+                        if (IsBiosVector(instruction.target) || !InstructionPlace(instruction.target)) {
+                            current->tailWrites |= kCallerSaved;
+                            NoteExit(run);
+                        } else {
+                            NoteFollowed(instruction.target);
+                        }
+                    }
                     ToBlock(instruction.target, state);
+                } else {
+                    if (noting) {
+                        current->tails.emplace_back(pc, instruction.target);
+                        NoteExit(run);
+                    }
+                    if (pass == Pass::Name) {
+                        GiveEntry(pc, instruction.target, state);
+                    }
                 }
                 return;
             case Flow::IndirectCall:
                 if (BiosVector(through)) {
                     CallBios(pc, static_cast<std::uint8_t>(through.value), state[kBiosNumber]);
                 }
-                if (through.holds == Holds::Address) {
+                if (through.holds == Holds::Address && Marking()) {
                     AddFunction(through.value);
+                }
+                if (noting) {
+                    NoteUnknownCall(run);
                 }
                 Clobber(state);
                 pc = next;
@@ -516,13 +682,28 @@ private:
                     CallBios(pc, static_cast<std::uint8_t>(through.value), state[kBiosNumber]);
                 }
                 if (rs >= 0 && static_cast<unsigned>(rs) != kReturnRegister) {
-                    if (through.holds == Holds::Address) {
+                    if (through.holds == Holds::Address && Marking()) {
                         AddFunction(through.value);
                     }
-                    JumpThrough(through, bound, pc, state);
+                    const bool table = JumpThrough(through, bound, pc, state);
+                    if (noting && !table) {
+                        // A call of the kernel or of a function by its
+                        // address, which returns to this one's caller.
+                        if (through.holds == Holds::Address && Has(through.value, kFunction)) {
+                            current->tails.emplace_back(pc, through.value);
+                        } else {
+                            current->tailWrites |= kCallerSaved;
+                        }
+                        NoteExit(run);
+                    }
+                } else if (noting) {
+                    NoteExit(run);
                 }
                 return;
             default:
+                if (noting) {
+                    NoteUnknownEnd();
+                }
                 return;
             }
         }
@@ -539,11 +720,11 @@ private:
 
     // A jump through a register: a jump table when the register holds an
     // entry of a table whose bound the code before tests; a call of the BIOS
-    // or a tail call otherwise, which ends the function.
-    void JumpThrough(const Value& value, const Value& bound, std::uint32_t pc, const State& state)
+    // or a tail call otherwise, which ends the function. True for a table.
+    bool JumpThrough(const Value& value, const Value& bound, std::uint32_t pc, const State& state)
     {
         if (value.holds != Holds::Entry || BiosVector(value)) {
-            return;
+            return false;
         }
         const std::uint32_t table = value.value;
         std::uint32_t count = BoundBefore(pc);
@@ -551,21 +732,26 @@ private:
             count = bound.value;
         }
         if (count == 0 || table % 4 != 0 || !InImage(table) || Index(table) + 4ull * count > map.size) {
-            return;
+            return false;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t entry = 0;
             if (!ReadWord(table + 4 * i, entry) || !InstructionPlace(entry) || Has(table + 4 * i, kCode)) {
-                return;
+                return false;
             }
         }
-        Set(table, kTable | kLabel);
+        if (Marking()) {
+            Set(table, kTable | kLabel);
+        }
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t entry = 0;
             ReadWord(table + 4 * i, entry);
-            Set(table + 4 * i, kTableEntry);
+            if (Marking()) {
+                Set(table + 4 * i, kTableEntry);
+            }
             ToBlock(entry, state);
         }
+        return true;
     }
 
     // The number of entries a switch's compare before pc allows: the
@@ -611,7 +797,7 @@ private:
             }
         } else if (spill && facts.access == Access::Store) {
             const int source = facts.width == 4 ? GeneralRegister(facts.reads[1], word) : -1;
-            if (!recording) {
+            if (!Recording()) {
                 StoreSlot(static_cast<std::int32_t>(SignedLow(word)),
                           source >= 0 ? state[static_cast<unsigned>(source)] : Value{});
             }
@@ -692,6 +878,11 @@ private:
         const std::uint32_t address = ored ? (base.value | low) : base.value + low;
         if (base.holds == Holds::Upper || base.holds == Holds::Constant) {
             NameMachineAddress(base, pc, address, facts.access == Access::Load);
+            if (pass == Pass::Record && current != nullptr && InImage(address)) {
+                // An address of the image made whole: a function there may
+                // be called through it.
+                madeAddresses.push_back(address);
+            }
         }
         if (facts.access == Access::None) {
             switch (base.holds) {
@@ -728,13 +919,15 @@ private:
     void NameMachineAddress(const Value& base, std::uint32_t pc, std::uint32_t address, bool loads)
     {
         const std::uint32_t physical = address & 0x1FFFFFFF;
-        if (!recording || !playStation || InImage(address) ||
+        if (pass != Pass::Name || InImage(address) ||
             ((physical < kIoFirst || physical > kIoLast) && address != kCacheControl) || !PlayStationIoName(address)) {
             return;
         }
         machineAddresses.push_back({pc, address, RefPart::Low, base.value, loads});
+        nameWalks.push_back(nameWalk);
         if (base.holds == Holds::Upper) {
             machineAddresses.push_back({base.place, address, RefPart::High, base.value, false});
+            nameWalks.push_back(nameWalks.back());
         }
     }
 
@@ -742,7 +935,7 @@ private:
     // the kernel is entered.
     void CallBios(std::uint32_t pc, std::uint8_t vector, const Value& number)
     {
-        if (!recording || !playStation || number.holds != Holds::Constant) {
+        if (pass != Pass::Record || !playStation || number.holds != Holds::Constant) {
             return;
         }
         biosCalls.push_back({pc, number.value, vector, BiosFunctionName(vector, number.value)});
@@ -750,8 +943,529 @@ private:
 
     void Refer(std::uint32_t place, std::uint32_t target, RefPart part, std::uint32_t pairedWith)
     {
-        if (recording && InImage(target)) {
+        if (pass == Pass::Record && InImage(target)) {
             references.push_back({place, target, part, pairedWith});
+        }
+    }
+
+    // --- values across calls -----------------------------------------------
+
+    FunctionFacts& FactsOf(std::uint32_t start)
+    {
+        const auto [found, added] = factsIndex.try_emplace(start, static_cast<std::uint32_t>(facts.size()));
+        if (added) {
+            facts.emplace_back();
+            facts.back().start = start;
+        }
+        return facts[found->second];
+    }
+
+    const FunctionFacts* FindFacts(std::uint32_t start) const
+    {
+        const auto found = factsIndex.find(start);
+        return found == factsIndex.end() ? nullptr : &facts[found->second];
+    }
+
+    // What an instruction of the function walked does to the registers it
+    // gives back: the frame it makes and takes down, the registers it saves
+    // in it and loads back, and every other write.
+    void Note(RunNotes& run, const Decoded& instruction, std::uint32_t pc)
+    {
+        FunctionFacts& function = *current;
+        if (walkers.Empty()) {
+            walkers.Allocate(map.size / 4 + 1);
+        }
+        std::uint8_t& count = walkers[Index(pc) / 4];
+        count = static_cast<std::uint8_t>(count + (count < 0xFF ? 1 : 0));
+        const kit::Facts& facts = instruction.row->facts;
+        const std::uint32_t word = instruction.word;
+        std::uint32_t writes = 0;
+        for (const std::uint8_t code : facts.writes) {
+            const int r = GeneralRegister(code, word);
+            if (r > 0) {
+                writes |= 1u << r;
+            }
+        }
+        if (const int r = GeneralRegister(facts.link, word); r > 0) {
+            writes |= 1u << r;
+        }
+        function.writes |= writes;
+        if (facts.pair == PairPart::High && MayStartIoAddress(word & 0xFFFF)) {
+            function.ioPage = true;
+        }
+        const std::uint32_t opcode = word >> 26;
+        const auto rs = (word >> 21) & 0x1F;
+        const auto rt = (word >> 16) & 0x1F;
+        const auto offset = static_cast<std::int32_t>(SignedLow(word));
+        if ((writes >> kStackPointer) & 1) {
+            const bool moves = opcode == kAddImmediateOpcode && rs == kStackPointer && rt == kStackPointer;
+            if (moves && run.entry && !run.framed && !function.framed && offset < 0) {
+                function.framed = true;
+                function.frame = -offset;
+                run.framed = true;
+            } else if (moves && run.framed && offset == function.frame) {
+                run.framed = false;
+            } else {
+                function.stackMoved = true;
+            }
+        }
+        // A slot's place counted from $sp as the function found it.
+        const std::int32_t slot = offset - (run.framed ? function.frame : 0);
+        const bool throughStack = facts.access != Access::None && rs == kStackPointer;
+        std::uint32_t restores = 0;
+        if (throughStack && !function.entryWalked) {
+            // A block before the first: its slots are not known to be the same.
+            function.unrestored = kEveryRegister;
+        } else if (throughStack && facts.access == Access::Store) {
+            const std::uint32_t bit = 1u << rt;
+            if (opcode == kStoreWordOpcode && run.entry && !run.called && (kCalleeSaved & bit) != 0 &&
+                (run.written & bit) == 0 && (function.saved & bit) == 0) {
+                function.saved |= bit;
+                function.slots[rt - kFirstSaved] = slot;
+            } else {
+                for (unsigned r = kFirstSaved; r < 32; ++r) {
+                    const std::int32_t at = function.slots[r - kFirstSaved];
+                    if (((function.saved >> r) & 1) != 0 && slot < at + 4 && at < slot + facts.width) {
+                        function.unrestored |= 1u << r;
+                    }
+                }
+            }
+        } else if (throughStack && opcode == kLoadWordOpcode && ((kCalleeSaved >> rt) & 1) != 0) {
+            restores = 1u << rt;
+            run.restoredFrom[rt - kFirstSaved] = slot;
+        }
+        if ((writes & kProgramBases) != 0) {
+            NoteBaseWrite(run, instruction, pc, writes & kProgramBases);
+        }
+        run.stored = run.stored || facts.access == Access::Store;
+        run.written |= writes;
+        run.restored = (run.restored & ~writes) | restores;
+    }
+
+    // The function returns, or goes on into another that returns for it:
+    // each register it saved must be loaded back from its slot by then, and
+    // its frame taken down.
+    void NoteExit(const RunNotes& run)
+    {
+        FunctionFacts& function = *current;
+        if (run.framed) {
+            function.stackMoved = true;
+        }
+        if (!function.entryWalked) {
+            function.unrestored = kEveryRegister;
+            return;
+        }
+        for (unsigned r = kFirstSaved; r < 32; ++r) {
+            if (((function.saved >> r) & 1) != 0 &&
+                (((run.restored >> r) & 1) == 0 || run.restoredFrom[r - kFirstSaved] != function.slots[r - kFirstSaved])) {
+                function.unrestored |= 1u << r;
+            }
+        }
+    }
+
+    // A call of code not known (through a register, a SYSCALL) may change
+    // what the calling convention lets it.
+    void NoteUnknownCall(RunNotes& run)
+    {
+        current->callWrites |= kCallerSaved;
+        run.called = true;
+        run.restored = 0;
+    }
+
+    // The walk stops at something it cannot read: what follows may do what
+    // the calling convention lets a call do.
+    void NoteUnknownEnd() { current->tailWrites |= kCallerSaved; }
+
+    // A branch or a jump reaches target from the function walked: where
+    // another function starts there (not this one's loop back to its start),
+    // that one is entered other than by a call.
+    void NoteFollowed(std::uint32_t target)
+    {
+        if (!InstructionPlace(target) || target == current->start) {
+            return;
+        }
+        if (followedInto.empty()) {
+            followedInto.assign(map.size / 4 + 1, false);
+        }
+        followedInto[Index(target) / 4] = true;
+    }
+
+    // Whether a value is one of the machine's I/O addresses or an upper half of one.
+    bool IoValue(const Value& value) const
+    {
+        return (value.holds == Holds::Upper || value.holds == Holds::Constant) &&
+               MayStartIoAddress(value.value >> 16) && !InImage(value.value);
+    }
+
+    // The registers after a call of target returns: those it may change
+    // are lost. Only the I/O values are followed across calls; any other
+    // value keeps to what the calling convention lets a call change.
+    void ClobberAfter(State& state, std::uint32_t target) const
+    {
+        const FunctionFacts* callee = FindFacts(target);
+        const std::uint32_t changed = callee != nullptr ? callee->summary : kCallerSaved;
+        for (unsigned r = 1; r < 32; ++r) {
+            const std::uint32_t lost = IoValue(state[r]) ? changed : kCallerSaved;
+            // A program's base: no code but its one LUI writes it.
+            const bool programBase = ((programBases >> r) & 1) != 0 && state[r] == baseValues[r];
+            if (((lost >> r) & 1) != 0 && !programBase) {
+                state[r] = Value{};
+            }
+        }
+        state[kReturnRegister] = Value{};
+    }
+
+    // A write of $s0-$s7 or $fp at pc: a program may set one of them once,
+    // to an I/O page, at its start.
+    void NoteBaseWrite(const RunNotes& run, const Decoded& instruction, std::uint32_t pc, std::uint32_t registers)
+    {
+        const bool early = run.entry && !run.called && !run.stored;
+        for (unsigned r = kFirstSaved; r < 32; ++r) {
+            if (((registers >> r) & 1) != 0) {
+                baseWrites.push_back({pc, instruction.word, current->start, static_cast<std::uint8_t>(r), early});
+            }
+        }
+    }
+
+    // The registers the program sets once to an I/O page, at its start
+    // before any call or store, with a LUI (and an ORI or ADDIU of the same
+    // register right after it) that no other instruction it has writes:
+    // every other function runs with them so.
+    void FindProgramBases()
+    {
+        if (input.entries.size() > 1 || baseWrites.empty()) {
+            return;
+        }
+        programEntry = input.entries.empty() ? map.first : input.entries.front();
+        std::sort(baseWrites.begin(), baseWrites.end(), [](const BaseWrite& a, const BaseWrite& b) {
+            return a.reg != b.reg ? a.reg < b.reg : a.place < b.place;
+        });
+        baseWrites.erase(std::unique(baseWrites.begin(), baseWrites.end(),
+                                     [](const BaseWrite& a, const BaseWrite& b) {
+                                         return a.reg == b.reg && a.place == b.place;
+                                     }),
+                         baseWrites.end());
+        for (std::size_t i = 0; i < baseWrites.size();) {
+            std::size_t count = 1;
+            while (i + count < baseWrites.size() && baseWrites[i + count].reg == baseWrites[i].reg) {
+                ++count;
+            }
+            const BaseWrite& lui = baseWrites[i];
+            Decoded first;
+            Decoded before;
+            bool set = count <= 2 && lui.early && lui.function == programEntry && Clean(lui.place, first) &&
+                       first.row->facts.pair == PairPart::High && MayStartIoAddress(lui.word & 0xFFFF) &&
+                       (lui.place == programEntry ||
+                        (Clean(lui.place - 4, before) && !before.row->facts.Transfers()));
+            Value value{lui.word << 16, lui.place, Holds::Upper};
+            if (set && count == 2) {
+                // The low half right after it, the register its own base.
+                const BaseWrite& low = baseWrites[i + 1];
+                Decoded second;
+                set = low.place == lui.place + 4 && Clean(low.place, second) &&
+                      second.row->facts.pair == PairPart::Low && second.row->facts.access == Access::None &&
+                      ((low.word >> 21) & 0x1F) == lui.reg;
+                const bool ored = set && UnsignedImmediate(*second.row);
+                value = {ored ? (value.value | (low.word & 0xFFFF)) : value.value + SignedLow(low.word), 0,
+                         Holds::Constant};
+            }
+            if (set && IoValue(value)) {
+                programBases |= 1u << lui.reg;
+                baseValues[lui.reg] = value;
+            }
+            i += count;
+        }
+    }
+
+
+    // What each function may leave changed when it returns: what it writes
+    // and what the functions it calls may change, but the registers it saves
+    // and gives back, and what the functions it ends in may change.
+    void SummarizeCalls()
+    {
+        // The callers of each function: those of function i from callers[firstCaller[i]].
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;  // callee, caller
+        for (std::uint32_t i = 0; i < facts.size(); ++i) {
+            for (const auto& list : {&facts[i].calls, &facts[i].tails}) {
+                for (const auto& [place, target] : *list) {
+                    if (const auto found = factsIndex.find(target); found != factsIndex.end()) {
+                        edges.emplace_back(found->second, i);
+                    }
+                }
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        std::vector<std::uint32_t> firstCaller(facts.size() + 1, 0);
+        std::vector<std::uint32_t> callers;
+        callers.reserve(edges.size());
+        for (const auto& [callee, caller] : edges) {
+            ++firstCaller[callee + 1];
+            callers.push_back(caller);
+        }
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            firstCaller[i + 1] += firstCaller[i];
+        }
+        const auto changes = [this](std::uint32_t target) {
+            const FunctionFacts* callee = FindFacts(target);
+            return callee != nullptr ? callee->summary : kCallerSaved;
+        };
+        std::vector<std::uint32_t> pendingSummaries;
+        std::vector<bool> queued(facts.size(), true);
+        for (std::uint32_t i = 0; i < facts.size(); ++i) {
+            pendingSummaries.push_back(i);
+        }
+        // Each summary only grows, a register at a time: this ends.
+        while (!pendingSummaries.empty()) {
+            const std::uint32_t i = pendingSummaries.back();
+            pendingSummaries.pop_back();
+            queued[i] = false;
+            FunctionFacts& function = facts[i];
+            const std::uint32_t kept = function.stackMoved ? 0 : function.saved & ~function.unrestored;
+            std::uint32_t own = function.writes | function.callWrites;
+            if (!function.stackMoved) {
+                own &= ~(1u << kStackPointer);
+            }
+            for (const auto& [place, target] : function.calls) {
+                own |= changes(target);
+            }
+            std::uint32_t summary = (own & ~kept) | function.tailWrites;
+            for (const auto& [place, target] : function.tails) {
+                summary |= changes(target);
+            }
+            summary |= function.summary;
+            if (summary != function.summary) {
+                function.summary = summary;
+                for (std::uint32_t c = firstCaller[i]; c < firstCaller[i + 1]; ++c) {
+                    const std::uint32_t caller = callers[c];
+                    if (!queued[caller]) {
+                        queued[caller] = true;
+                        pendingSummaries.push_back(caller);
+                    }
+                }
+            }
+        }
+    }
+
+    // Whether the function at start may be entered other than by the calls
+    // and jumps that name it: a start given, an address the program holds
+    // (in data, or made by a LUI and its low half), a branch into it, or
+    // code running on into it.
+    bool EnteredOtherwise(std::uint32_t start, const std::unordered_set<std::uint32_t>& held) const
+    {
+        if (held.contains(start) || (!followedInto.empty() && followedInto[Index(start) / 4])) {
+            return true;
+        }
+        if (start == map.first) {
+            return input.entries.empty();
+        }
+        if (!Has(start - 4, kCode)) {
+            return false;
+        }
+        if (start - map.first < 8) {
+            return true;
+        }
+        // The word before it ends code only as the delay slot of a jump, a
+        // return or a branch that is always taken.
+        Decoded before;
+        if (!Clean(start - 8, before) || !before.row->facts.delaySlot) {
+            return true;
+        }
+        const kit::Facts& facts = before.row->facts;
+        const bool always = facts.flow == Flow::Branch && facts.Reads(R3000Tables::Rs) &&
+                            facts.Reads(R3000Tables::Rt) && ((before.word >> 16) & 0x3FF) == 0;
+        return !(facts.flow == Flow::Jump || facts.flow == Flow::IndirectJump || always);
+    }
+
+    // The I/O values in state; unknown for every other register.
+    State IoValues(const State& state) const
+    {
+        State kept{};
+        kept[0] = {0, 0, Holds::Constant};
+        for (unsigned r = 1; r < 32; ++r) {
+            if (IoValue(state[r])) {
+                kept[r] = state[r];
+            }
+        }
+        return kept;
+    }
+
+    static bool AnyKnown(const State& state)
+    {
+        return std::any_of(state.begin() + 1, state.begin() + 32,
+                           [](const Value& value) { return value.holds != Holds::Unknown; });
+    }
+
+    // The I/O registers named through base registers set in another
+    // function: each function starts with the I/O values that every call
+    // and jump to it gives it (none where it may be entered otherwise), and
+    // a call keeps those the function called never changes.
+    void FollowAcrossFunctions()
+    {
+        // Only a LUI of an I/O page makes a value these names come from.
+        if (std::none_of(facts.begin(), facts.end(), [](const FunctionFacts& f) { return f.ioPage; })) {
+            return;
+        }
+        SummarizeCalls();
+        FindProgramBases();
+        std::unordered_set<std::uint32_t> held(input.entries.begin(), input.entries.end());
+        held.insert(madeAddresses.begin(), madeAddresses.end());
+        held.insert(foundApart.begin(), foundApart.end());
+        for (const Reference& reference : references) {
+            if (reference.part != RefPart::Whole) {
+                held.insert(reference.target);
+            }
+        }
+        for (const std::uint32_t index : pointers) {
+            std::uint32_t value = 0;
+            if ((map.marks[index] & kCode) == 0 && ReadWord(map.first + index, value)) {
+                held.insert(value);
+            }
+        }
+        met.assign(facts.size(), Met::Nothing);
+        entryQueued.assign(facts.size(), false);
+        lastWalks.assign(facts.size(), 0);
+        walkOwners.assign(1, 0);
+        for (std::uint32_t i = 0; i < facts.size(); ++i) {
+            if (EnteredOtherwise(facts[i].start, held)) {
+                met[i] = Met::Unknown;
+                Enqueue(i);
+            }
+        }
+        for (bool again = true; again;) {
+            while (!entryQueue.empty()) {
+                const std::uint32_t i = entryQueue.back();
+                entryQueue.pop_back();
+                entryQueued[i] = false;
+                NameThrough(i);
+            }
+            // What no call reaches is walked with nothing known.
+            again = false;
+            for (std::uint32_t i = 0; i < facts.size(); ++i) {
+                if (met[i] == Met::Nothing) {
+                    met[i] = Met::Unknown;
+                    Enqueue(i);
+                    again = true;
+                }
+            }
+        }
+        // The names of each function's last walk, with the values it starts with in the end.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < machineAddresses.size(); ++i) {
+            const std::uint32_t walk = nameWalks[i];
+            if (lastWalks[walkOwners[walk]] == walk) {
+                machineAddresses[kept++] = machineAddresses[i];
+            }
+        }
+        machineAddresses.resize(kept);
+        pass = Pass::Discover;
+    }
+
+    void Enqueue(std::uint32_t i)
+    {
+        if (!entryQueued[i]) {
+            entryQueued[i] = true;
+            entryQueue.push_back(i);
+        }
+    }
+
+    // Walks the function of index i with its values at entry, names the I/O
+    // registers it reaches and gives the functions it calls and jumps to
+    // their values; with no I/O value, only that they get none from it.
+    void NameThrough(std::uint32_t i)
+    {
+        const FunctionFacts& function = facts[i];
+        givenAt.clear();
+        const bool setsBases = function.start == programEntry;
+        if (met[i] == Met::Values || function.ioPage || (programBases != 0 && !setsBases)) {
+            State initial{};
+            if (met[i] == Met::Values) {
+                for (const auto& [r, value] : entryValues.find(i)->second) {
+                    initial[r] = value;
+                }
+            }
+            if (!setsBases) {
+                for (unsigned r = 1; r < 32; ++r) {
+                    if (((programBases >> r) & 1) != 0) {
+                        initial[r] = baseValues[r];
+                    }
+                }
+            }
+            initial[0] = {0, 0, Holds::Constant};
+            nameWalk = static_cast<std::uint32_t>(walkOwners.size());
+            lastWalks[i] = nameWalk;
+            walkOwners.push_back(i);
+            FollowValues(function.start, initial, Pass::Follow);
+            WalkEachBlock(function.start, Pass::Name);
+        }
+        std::sort(givenAt.begin(), givenAt.end());
+        for (const auto& list : {&function.calls, &function.tails}) {
+            for (const auto& [place, target] : *list) {
+                if (!std::binary_search(givenAt.begin(), givenAt.end(), place)) {
+                    MeetUnknown(target);
+                }
+            }
+        }
+    }
+
+    // A call or jump at place gives the function at target the values of state.
+    void GiveEntry(std::uint32_t place, std::uint32_t target, const State& state)
+    {
+        givenAt.push_back(place);
+        MeetEntry(target, IoValues(state));
+    }
+
+    // A way into the function at target that gives it no value.
+    void MeetUnknown(std::uint32_t target)
+    {
+        const auto found = factsIndex.find(target);
+        if (found == factsIndex.end() || met[found->second] == Met::Unknown) {
+            return;
+        }
+        met[found->second] = Met::Unknown;
+        entryValues.erase(found->second);
+        Enqueue(found->second);
+    }
+
+    // A function's values at entry meet those of one more way in.
+    void MeetEntry(std::uint32_t target, const State& given)
+    {
+        const auto found = factsIndex.find(target);
+        if (found == factsIndex.end() || met[found->second] == Met::Unknown) {
+            return;
+        }
+        const std::uint32_t i = found->second;
+        if (met[i] == Met::Nothing) {
+            met[i] = AnyKnown(given) ? Met::Values : Met::Unknown;
+            if (met[i] == Met::Values) {
+                auto& kept = entryValues[i];
+                for (unsigned r = 1; r < 32; ++r) {
+                    if (given[r].holds != Holds::Unknown) {
+                        kept.emplace_back(static_cast<std::uint8_t>(r), given[r]);
+                    }
+                }
+            }
+            Enqueue(i);
+            return;
+        }
+        auto& mine = entryValues.find(i)->second;
+        bool changed = false;
+        for (auto& [r, value] : mine) {
+            if (value == given[r] || value.holds == Holds::Unknown) {
+                continue;
+            }
+            // The same number from LUIs at two places: known, but no
+            // longer the upper half of one of them.
+            value = value.value == given[r].value && given[r].holds != Holds::Unknown
+                        ? Value{value.value, 0, Holds::Constant}
+                        : Value{};
+            changed = true;
+        }
+        if (changed) {
+            if (std::all_of(mine.begin(), mine.end(), [](const auto& kept) { return kept.second.holds == Holds::Unknown; })) {
+                met[i] = Met::Unknown;
+                entryValues.erase(i);
+            }
+            Enqueue(i);
         }
     }
 
@@ -819,6 +1533,7 @@ private:
             }
             if (!Has(value, kCode | kFunction) && Probe(value)) {
                 AddFunction(value);
+                foundApart.push_back(value);
                 found = true;
             }
         }
@@ -852,6 +1567,7 @@ private:
                 Probe(address)) {
                 // Walked at once, so that the scan goes on from its end.
                 AddFunction(address);
+                foundApart.push_back(address);
                 Descend();
                 found = true;
             }
@@ -936,13 +1652,24 @@ private:
         std::sort(kept.begin(), kept.end(), [](const Reference& a, const Reference& b) { return a.place < b.place; });
         map.references = std::move(kept);
         // The machine's names, one per place: a LUI that begins several
-        // addresses keeps the first it begins.
+        // addresses keeps the first it begins. An access in code that
+        // several functions walk is named only where each of them names it
+        // the same.
         std::stable_sort(machineAddresses.begin(), machineAddresses.end(),
                          [](const MachineAddress& a, const MachineAddress& b) { return a.place < b.place; });
-        for (const MachineAddress& named : machineAddresses) {
-            if (map.machineAddresses.empty() || map.machineAddresses.back().place != named.place) {
+        for (std::size_t i = 0; i < machineAddresses.size();) {
+            const MachineAddress& named = machineAddresses[i];
+            std::size_t same = 1;
+            bool agree = true;
+            for (; i + same < machineAddresses.size() && machineAddresses[i + same].place == named.place; ++same) {
+                agree = agree && machineAddresses[i + same].address == named.address;
+            }
+            const std::uint32_t walks = walkers.Empty() || !InstructionPlace(named.place) ? 0
+                                                                                         : walkers[Index(named.place) / 4];
+            if (named.part == RefPart::High || walks <= 1 || (agree && same == walks)) {
                 map.machineAddresses.push_back(named);
             }
+            i += same;
         }
         std::stable_sort(biosCalls.begin(), biosCalls.end(),
                          [](const BiosCall& a, const BiosCall& b) { return a.place < b.place; });
@@ -1154,7 +1881,43 @@ private:
     std::vector<bool> refused;  // a word for each instruction place: no function starts there
     bool slotsChanged = false;
     bool restart = false;
-    bool recording = false;
+    Pass pass = Pass::Discover;
+    // With the machine's I/O names: the facts of each function walked, by
+    // its start, and of the one whose blocks are walked the last time.
+    std::vector<FunctionFacts> facts;
+    std::unordered_map<std::uint32_t, std::uint32_t> factsIndex;
+    FunctionFacts* current = nullptr;
+    std::vector<bool> followedInto;  // a word for each instruction place: a branch or a jump reaches it
+    // Each function's values at entry, met from the calls and jumps to it.
+    enum class Met : std::uint8_t { Nothing, Values, Unknown };
+    std::vector<Met> met;
+    // By the function's index, where Met::Values: the registers known at
+    // its entry (mostly one or two), each with its value.
+    std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint8_t, Value>>> entryValues;
+    std::vector<std::uint32_t> entryQueue;
+    std::vector<bool> entryQueued;
+    std::vector<std::uint32_t> givenAt;  // the calls the function walked gave their values at
+    std::vector<std::uint32_t> nameWalks;       // for each of machineAddresses, the walk that named it
+    std::vector<std::uint32_t> walkOwners;      // for each walk, the index of the function walked
+    std::vector<std::uint32_t> lastWalks;       // for each function, its last walk
+    std::uint32_t nameWalk = 0;                 // the walk naming now
+    // Each write of $s0-$s7 or $fp: its place, word, function, register
+    // and whether it comes at the start of its function, before any call
+    // or store.
+    struct BaseWrite {
+        std::uint32_t place;
+        std::uint32_t word;
+        std::uint32_t function;
+        std::uint8_t reg;
+        bool early;
+    };
+    std::vector<BaseWrite> baseWrites;
+    std::uint32_t programEntry = 0;
+    std::uint32_t programBases = 0;  // the registers the program keeps an I/O base in throughout
+    State baseValues{};
+    std::vector<std::uint32_t> madeAddresses;  // addresses of the image a LUI and its low half make
+    std::vector<std::uint32_t> foundApart;     // functions found by a pointer in data or after code, not by a call
+    ZeroedArray<std::uint8_t> walkers;  // for each instruction place, the functions whose walks reach it
 };
 
 ProgramMap AnalyzeProgram(const AnalysisInput& input)

@@ -416,8 +416,9 @@ public:
 
     // Data a GPU or DSP program keeps between its routines: a sine or
     // lookup table of words, a byte table, a small huffman-like table (16
-    // counts, then the symbols), alignment longs or zero padding. Even sizes.
-    void ProgramTable(Bytes& out)
+    // counts, then the symbols), variables, or zeros up to an alignment.
+    // Even sizes; programStart is where the program's first byte lies in out.
+    void ProgramTable(Bytes& out, std::size_t programStart)
     {
         const std::size_t begin = out.size();
         switch (Below(5)) {
@@ -455,14 +456,18 @@ public:
             }
             break;
         }
-        case 3:  // alignment longs and variables
+        case 3:  // variables: longs, half of them zero
             for (unsigned i = 1 + Below(4); i > 0; --i) {
                 Long(out, Below(2) == 0 ? 0 : Below(3) == 0 ? HardwareLong() : Below(1024));
             }
             break;
-        default:  // zero padding
-            out.insert(out.end(), 2 * (1 + Below(16)), 0);
+        default: {  // zeros up to the next phrase or double phrase of the program, as the assemblers align
+            const std::size_t alignment = Below(2) == 0 ? 8 : 16;
+            while ((out.size() - programStart) % alignment != 0) {
+                out.push_back(0);
+            }
             break;
+        }
         }
         if ((out.size() - begin) % 2 != 0) {
             out.push_back(0);
@@ -573,9 +578,10 @@ void LayPart(Bytes& out, const Image& image, std::int64_t from, std::int64_t to,
     }
 }
 
-// A table-driven routine of the JPEG decoder's shape: long straight runs of
-// loads, shifts, masks, adds and stores through a few pointers, a loop
-// through a MOVEI'd address now and then, a return through R31. It runs at
+// A table-driven program of the JPEG decoder's shape: a main part that calls
+// its routines through MOVEI'd addresses, and routines of long straight runs
+// of loads, shifts, masks, adds and stores through a few pointers, each
+// looping through a MOVEI'd address and returning through R31. It runs at
 // load; its tables lie in the same local RAM.
 void StraightProgram(Filler& filler, Bytes& out, Variant variant, std::uint32_t load)
 {
@@ -589,23 +595,44 @@ void StraightProgram(Filler& filler, Bytes& out, Variant variant, std::uint32_t 
     const auto here = [&] { return load + static_cast<std::uint32_t>(out.size() - begin); };
     const std::uint32_t ram = variant == Variant::Gpu ? 0xF03000 : 0xF1B000;
     const std::uint32_t ramSize = variant == Variant::Gpu ? 0x1000 : 0x2000;
-    std::vector<unsigned> live{1, 2, 3};  // registers holding values, the newest last
-    const auto pick = [&] { return live[live.size() - 1 - filler.Below(static_cast<unsigned>(std::min<std::size_t>(live.size(), 4)))]; };
-    const auto fresh = [&] {
-        const unsigned r = 1 + filler.Below(13);
-        live.push_back(r);
-        if (live.size() > 8) {
-            live.erase(live.begin());
-        }
-        return r;
-    };
+    const unsigned routines = 2 + filler.Below(3);
+    // The main part: set the pointers, call every routine, stop.
+    std::vector<std::size_t> calls;  // where the MOVEI of each call's address lies
     movei(ram + ramSize - 0x400 + 4 * filler.Below(64), 14);  // tables in local RAM
     movei(0x100000 + 16 * filler.Below(0x8000), 15);         // the picture in DRAM
-    const unsigned blocks = 2 + filler.Below(4);
-    for (unsigned block = 0; block < blocks; ++block) {
-        const std::uint32_t loop = here();
+    for (unsigned routine = 0; routine < routines; ++routine) {
+        calls.push_back(out.size());
+        movei(0, 0);
+        op(51, 0, 31);  // MOVE PC,R31
+        op(52, 0, 0);   // JUMP (R0)
+        op(2, 6, 31);   // ADDQ #6,R31: return behind the delay slot
+    }
+    op(53, 0, 0);  // JR to itself: stop here
+    op(57, 0, 0);
+    for (unsigned routine = 0; routine < routines; ++routine) {
+        // The call's MOVEI now knows where the routine starts.
+        const std::uint32_t start = here();
+        out[calls[routine] + 2] = static_cast<std::uint8_t>(start >> 8);
+        out[calls[routine] + 3] = static_cast<std::uint8_t>(start);
+        out[calls[routine] + 4] = static_cast<std::uint8_t>(start >> 24);
+        out[calls[routine] + 5] = static_cast<std::uint8_t>(start >> 16);
+        std::vector<unsigned> live{1, 2, 3};  // registers holding values, the newest last
+        const auto pick = [&] {
+            return live[live.size() - 1 - filler.Below(static_cast<unsigned>(std::min<std::size_t>(live.size(), 4)))];
+        };
+        const auto fresh = [&] {
+            const unsigned r = 1 + filler.Below(13);
+            live.push_back(r);
+            if (live.size() > 8) {
+                live.erase(live.begin());
+            }
+            return r;
+        };
         const unsigned loopRegister = 20 + filler.Below(4);
-        const unsigned length = 40 + filler.Below(120);
+        op(35, 8 + filler.Below(24), 24);  // MOVEQ #n,R24: the count
+        const std::uint32_t loop = here() + 6;
+        movei(loop, loopRegister);
+        const unsigned length = 40 + filler.Below(160);
         for (unsigned n = 0; n < length; ++n) {
             switch (filler.Below(16)) {
             case 0:
@@ -650,14 +677,12 @@ void StraightProgram(Filler& filler, Bytes& out, Variant variant, std::uint32_t 
                 break;
             }
         }
-        // Back to the top while a count runs.
-        movei(loop, loopRegister);
         op(6, 1, 24);             // SUBQ #1,R24
-        op(52, loopRegister, 1);  // JUMP NE,(Rn)
+        op(52, loopRegister, 1);  // JUMP NE,(Rn): back to the top while the count runs
         op(57, 0, 0);             // NOP
+        op(52, 31, 0);            // JUMP (R31)
+        op(57, 0, 0);
     }
-    op(52, 31, 0);  // JUMP (R31)
-    op(57, 0, 0);
 }
 
 // Builds one file: filler with every image laid in once, in random order:
@@ -701,12 +726,13 @@ Bytes Build(Filler& filler, std::mt19937_64& random, const std::vector<Image>& i
             gap();
             const Walked walked = WalkImage(image);
             std::int64_t from = 0;
+            const std::size_t programStart = out.size();
             for (const std::int64_t cut : walked.routineEnds) {
                 if (filler.Below(2) == 0) {
                     continue;
                 }
                 LayPart(out, image, from, cut, false, truth);
-                filler.ProgramTable(out);
+                filler.ProgramTable(out, programStart);
                 from = cut;
             }
             LayPart(out, image, from, size, false, truth);
@@ -883,12 +909,29 @@ int Speed(double mebibytes, int runs)
     }
     std::sort(times.begin(), times.end());
     std::sort(processor.begin(), processor.end());
+    // The filler holds no GPU or DSP code: every region found is a false one.
+    std::map<std::string, std::size_t> falseRegions;
+    std::int64_t falseBytes = 0;
+    for (const CodeRegion& region : FindCodeRegions(bytes)) {
+        falseBytes += region.end - region.start;
+        for (const auto& stretch : filler.stretches) {
+            if (region.start < stretch.end && stretch.start < region.end) {
+                ++falseRegions[stretch.kind];
+                break;
+            }
+        }
+    }
     // Processor time counts both threads; it varies less than the wall time
     // when other work shares the machine.
     std::printf("%.0f MiB: fastest of %d runs %.3f s (%.1f MiB/s), median %.3f s, slowest %.3f s; "
                 "processor time fastest %.3f s; %zu regions\n",
                 mebibytes, runs, times.front(), mebibytes / times.front(), times[times.size() / 2], times.back(),
                 processor.front(), found);
+    std::printf("%lld bytes in regions in the filler; by what they start in:", static_cast<long long>(falseBytes));
+    for (const auto& [kind, count] : falseRegions) {
+        std::printf(" %s %zu", kind.c_str(), count);
+    }
+    std::printf("\n");
     return 0;
 }
 

@@ -394,40 +394,47 @@ TEST(CodeRegions, CorpusImages)
         GTEST_SKIP() << "no corpus at " << CorpusDir();
     }
     // Where each image's code lies, from its annotation table or its listing:
-    // the replayers end in tables and buffers, two intros in padding.
+    // the replayers end in tables and buffers, two intros in padding. The
+    // LSP replayer keeps 138 bytes of variables and tables among its routines,
+    // which are found as parts of one program on either side of them.
     struct Case {
         const char* name;
         std::int64_t codeEnd;
+        std::int64_t dataInside;
+        std::size_t parts;
         Variant variant;
     };
     const std::vector<Case> cases = {
-        {"poly_engine_blit_irq__hively_player.dsp.bin", 0x814, Variant::Dsp},
-        {"raycast_wip__hively_player.dsp.bin", 0x89e, Variant::Dsp},
-        {"yarc_reloaded__lsp_v15.dsp.bin", 0x786, Variant::Dsp},
-        {"256__drueller.gpu.bin", 0xfe, Variant::Gpu},
+        {"poly_engine_blit_irq__hively_player.dsp.bin", 0x814, 0, 1, Variant::Dsp},
+        {"raycast_wip__hively_player.dsp.bin", 0x89e, 0, 1, Variant::Dsp},
+        {"yarc_reloaded__lsp_v15.dsp.bin", 0x786, 138, 3, Variant::Dsp},
+        {"256__drueller.gpu.bin", 0xfe, 0, 1, Variant::Gpu},
         // Four intros use no opcode the cores read differently, name no local
         // RAM and jump only relative: nothing in their bytes says GPU.
-        {"128__snake128.gpu.bin", 0x80, Variant::Either},
-        {"128_Outline2022__sier64.gpu.bin", 0x80, Variant::Either},
-        {"64__pattern38.gpu.bin", 0x24, Variant::Either},
-        {"64__raster32.gpu.bin", 0x20, Variant::Either},
+        {"128__snake128.gpu.bin", 0x80, 0, 1, Variant::Either},
+        {"128_Outline2022__sier64.gpu.bin", 0x80, 0, 1, Variant::Either},
+        {"64__pattern38.gpu.bin", 0x24, 0, 1, Variant::Either},
+        {"64__raster32.gpu.bin", 0x20, 0, 1, Variant::Either},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<CodeRegion> regions = FindCodeRegions(ReadImage(bin / c.name));
-        ASSERT_EQ(regions.size(), 1U);
-        const std::int64_t covered = std::min(regions[0].end, c.codeEnd) - regions[0].start;
-        EXPECT_GE(covered * 100, c.codeEnd * 95);
-        EXPECT_LE(regions[0].end, c.codeEnd + 8);
-        EXPECT_EQ(regions[0].variant, c.variant);
-        // The replayers jump through registers within themselves: they run
-        // from the start of the DSP's RAM.
-        if (c.variant == Variant::Dsp) {
-            EXPECT_EQ(regions[0].origin, 0xF1B000U);
-            EXPECT_GE(regions[0].originConfidence, 50);
-        } else {
-            EXPECT_EQ(regions[0].originConfidence, 0);
+        ASSERT_EQ(regions.size(), c.parts);
+        std::int64_t covered = 0;
+        for (const CodeRegion& region : regions) {
+            covered += std::max<std::int64_t>(0, std::min(region.end, c.codeEnd) - region.start);
+            EXPECT_EQ(region.variant, c.variant);
+            // The replayers jump through registers within themselves: they
+            // run from the start of the DSP's RAM, every part where it lies.
+            if (c.variant == Variant::Dsp) {
+                EXPECT_EQ(region.origin, 0xF1B000U + static_cast<std::uint32_t>(region.start));
+                EXPECT_GE(region.originConfidence, 50);
+            } else {
+                EXPECT_EQ(region.originConfidence, 0);
+            }
         }
+        EXPECT_GE(covered * 100, (c.codeEnd - c.dataInside) * 95);
+        EXPECT_LE(regions.back().end, c.codeEnd + 8);
     }
 
     // The ROM loader: 68000 code, the GPU depacker at $40-$DF, then 68000

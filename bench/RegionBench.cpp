@@ -21,8 +21,10 @@
 //       RUNS times (default 5): the fastest, median and slowest run
 //
 // Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN
-// JUMPING_REGIONS ORIGIN_RIGHT STRAY" for bench/regions to add up (STRAY: regions
-// that hold no code).
+// JUMPING_REGIONS ORIGIN_RIGHT STRAY VARIANT_WRONG" for bench/regions to add up
+// (STRAY: regions that hold no code; VARIANT_WRONG: code bytes in regions that
+// named the other processor, where VARIANT_SEEN - VARIANT_RIGHT also counts
+// those that said either).
 
 #include <algorithm>
 #include <array>
@@ -531,6 +533,7 @@ struct Counts {
     std::int64_t originRight = 0;
     std::int64_t originWrong = 0;   // an origin given, but not the right one
     std::int64_t stray = 0;         // regions that hold no code at all
+    std::int64_t variantWrong = 0;  // code bytes in regions that named the other processor
 };
 
 enum class Shape { Whole, Tables, Kernels, Straight };
@@ -863,6 +866,8 @@ void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& tru
                 ++counts.variantSeen;
                 counts.variantRight += static_cast<std::uint8_t>(region.variant) == variant[at] ? 1 : 0;
                 counts.either += region.variant == Variant::Either ? 1 : 0;
+                counts.variantWrong += region.variant != Variant::Either &&
+                                       static_cast<std::uint8_t>(region.variant) != variant[at] ? 1 : 0;
             }
         }
     }
@@ -1032,16 +1037,17 @@ int main(int argc, char** argv)
                 Percent(counts.truePositive, counts.truePositive + counts.falseNegative),
                 Percent(counts.truePositive, counts.truePositive + counts.falsePositive),
                 Percent(counts.variantRight, counts.variantSeen));
-    std::printf("either %.2f %% of the code bytes found; origin right for %lld of %lld regions that jump within "
+    std::printf("either %.2f %%, the other processor %.2f %% of the code bytes found; origin right for %lld of %lld regions that jump within "
                 "themselves (%.2f %%), wrong for %lld\n",
-                Percent(counts.either, counts.variantSeen), static_cast<long long>(counts.originRight),
+                Percent(counts.either, counts.variantSeen), Percent(counts.variantWrong, counts.variantSeen),
+                static_cast<long long>(counts.originRight),
                 static_cast<long long>(counts.jumpingRegions), Percent(counts.originRight, counts.jumpingRegions),
                 static_cast<long long>(counts.originWrong));
     std::printf("%lld regions hold no code\n", static_cast<long long>(counts.stray));
-    std::printf("counts %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
+    std::printf("counts %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
                 static_cast<long long>(counts.falsePositive), static_cast<long long>(counts.falseNegative),
                 static_cast<long long>(counts.variantRight), static_cast<long long>(counts.variantSeen),
                 static_cast<long long>(counts.jumpingRegions), static_cast<long long>(counts.originRight),
-                static_cast<long long>(counts.stray));
+                static_cast<long long>(counts.stray), static_cast<long long>(counts.variantWrong));
     return 0;
 }

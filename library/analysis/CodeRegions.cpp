@@ -22,9 +22,11 @@
 // a two-state walk over the instructions (code, not code) with a cost for every
 // switch picks the best split, in the same single pass. Neighbouring strong
 // regions with a little data between them are joined, since GPU and DSP
-// programs keep variables and small tables between their routines. Regions
-// that strong code of the other byte alignment overlays are pieces of packed
-// streams; short regions without a loop are not trusted.
+// programs keep variables and small tables between their routines; the parts
+// are reported apart, placed and named together. Regions that strong code of
+// the other byte alignment overlays or surrounds are pieces of packed
+// streams; short regions without a loop need a proven neighbour or more
+// evidence.
 
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 namespace {
@@ -77,13 +79,14 @@ constexpr std::size_t kWholeRun = 256;
 constexpr std::int64_t kWholeRunScore = 2 * kBit;
 constexpr std::int64_t kOverlaidShare = 3;    // pieces of the other alignment cover a third of it, or around it
 
-// Regions of fewer instructions than this need a JR back into them.
+// Regions of fewer instructions than this need a JR back into them, a proven
+// neighbour, or this much more score.
 constexpr std::size_t kShortRegion = 64;
-constexpr std::int64_t kUnprovenDiscount = 16 * kBit;  // taken off their score
+constexpr std::int64_t kUnprovenDiscount = 16 * kBit;
 // Words after the last routine of a segment that are taken for data: fewer
 // may be a stub of code (a return, a halt), more a routine of its own.
 constexpr std::pair<std::size_t, std::size_t> kTrailingWords{5, 12};
-// A proven region this confident vouches for short ones no further away.
+// A region with a loop, this confident, vouches for short ones no further away.
 constexpr int kSupportingConfidence = 90;
 constexpr std::int64_t kSupportGap = 512;
 
@@ -1107,7 +1110,7 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
             candidates.push_back({start, TrimmedEnd(words[phase], segment), &segment, unproven, Confidence(segment.score)});
         }
         const auto proven = [&](std::size_t k) {
-            return k < candidates.size() && !candidates[k].unproven && candidates[k].confidence >= kSupportingConfidence;
+            return k < candidates.size() && candidates[k].segment->loops > 0 && candidates[k].confidence >= kSupportingConfidence;
         };
         for (std::size_t k = 0; k < candidates.size(); ++k) {
             const Candidate& candidate = candidates[k];

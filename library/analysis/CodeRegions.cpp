@@ -725,12 +725,9 @@ struct Piece {
 
 std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, std::int64_t from, std::int64_t to);
 
-// Whether pieces of code lie close before and close after start..end, apart
-// from stretches they share, and one of the other alignment touches it: a
-// routine beside its tables has neighbours of its own alignment only, or
-// of the other one a table's length away.
-bool InStream(const Piece& segment, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd,
-              const std::vector<Piece>& same, const std::vector<Piece>& other)
+// Whether pieces of code lie close before and close after the segment, apart
+// from stretches they share.
+bool Neighboured(const Piece& segment, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd)
 {
     const std::int64_t start = segment.start;
     const std::int64_t end = segment.end;
@@ -749,12 +746,22 @@ bool InStream(const Piece& segment, const std::vector<Piece>& byStart, const std
     for (; !after && next != byStart.end() && next->start <= end + kPieceReach; ++next) {
         after = next->end > end + kPieceOverlap;
     }
-    if (!after) {
+    return after;
+}
+
+// Whether the segment is a piece of a packed stream: neighbours on both
+// sides, and pieces of the other alignment in and around it that add up to a
+// good share of the strength of its own alignment there. Code read a byte off
+// makes only a few weak pieces in and around any program (a routine beside
+// its tables has neighbours too), a stream makes strong ones.
+bool InStream(const Piece& segment, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd,
+              const std::vector<Piece>& same, const std::vector<Piece>& other)
+{
+    const std::int64_t start = segment.start;
+    const std::int64_t end = segment.end;
+    if (!Neighboured(segment, byStart, byEnd)) {
         return false;
     }
-    // And pieces of the other alignment in and around it add up to a good
-    // share of the strength of its own: code read a byte off makes only a
-    // few weak pieces in and around any program, a stream makes strong ones.
     const std::int64_t around = Covered(other, start - kStreamWindow, end + kStreamWindow).second;
     const std::int64_t own = Covered(same, start - kStreamWindow, end + kStreamWindow).second;
     return around >= kSeamScore && kSeamShare * around >= own;
@@ -778,11 +785,14 @@ std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, 
 // Whether code of the other alignment, about as strong, lies all over the
 // segment or around it: real code read a byte off makes only weak pieces,
 // a packed stream holding code makes strong ones at both alignments.
-bool Overlaid(const Piece& segment, const std::vector<Piece>& other)
+bool Overlaid(const Piece& segment, const std::vector<Piece>& other, bool neighboured)
 {
     const auto [over, overScore] = Covered(other, segment.start, segment.end);
     if (kOverlaidShare * over >= segment.end - segment.start && 2 * overScore >= segment.score) {
         return true;
+    }
+    if (!neighboured) {
+        return false;  // alone among other bytes: what lies beside it is theirs
     }
     const auto [around, aroundScore] = Covered(other, segment.start - kPieceReach, segment.end + kPieceReach);
     return kOverlaidShare * around >= segment.end - segment.start + 2 * kPieceReach && 2 * aroundScore >= segment.score;
@@ -1100,7 +1110,7 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
             const bool wholeRun = segment.instructions >= kWholeRun &&
                                   segment.score >= kWholeRunScore * static_cast<std::int64_t>(segment.instructions);
             if ((!wholeRun && InStream({start, end, segment.score}, byStart, byEnd, pieces[phase], pieces[1 - phase])) ||
-                Overlaid({start, end, segment.score}, pieces[1 - phase])) {
+                Overlaid({start, end, segment.score}, pieces[1 - phase], Neighboured({start, end, segment.score}, byStart, byEnd))) {
                 continue;
             }
             // Few instructions say little through their statistics: a short

@@ -9,6 +9,10 @@
 //       --statistics FILE score with these tables (learn-statistics.py --text) instead of the built-in ones
 //       --only PREFIX     lay only the images whose name starts with PREFIX
 //       --seeds N         files to build (default 8)
+//       --shape SHAPE     whole: every image laid whole (default); tables: cut after routines, with
+//                         program tables laid between the pieces; kernels: pieces of 64 and 128 bytes
+//                         of each image's code, each alone; straight: generated table-driven programs
+//                         with long straight runs (the images are not laid)
 //       --m68k FILE       68000 code to draw filler from besides the generated code
 //       --show            print every region found, and what it overlaps
 //       --dump PREFIX     write each file built to PREFIX<seed>.bin
@@ -17,7 +21,10 @@
 //       RUNS times (default 5): the fastest, median and slowest run
 //
 // Prints the figures and a last line "counts TP FP FN VARIANT_RIGHT VARIANT_SEEN
-// JUMPING_REGIONS ORIGIN_RIGHT" for bench/regions to add up.
+// JUMPING_REGIONS ORIGIN_RIGHT STRAY VARIANT_WRONG" for bench/regions to add up
+// (STRAY: regions that hold no code; VARIANT_WRONG: code bytes in regions that
+// named the other processor, where VARIANT_SEEN - VARIANT_RIGHT also counts
+// those that said either).
 
 #include <algorithm>
 #include <array>
@@ -409,6 +416,66 @@ public:
         }
     }
 
+    // Data a GPU or DSP program keeps between its routines: a sine or
+    // lookup table of words, a byte table, a small huffman-like table (16
+    // counts, then the symbols), variables, or zeros up to an alignment.
+    // Even sizes; programStart is where the program's first byte lies in out.
+    void ProgramTable(Bytes& out, std::size_t programStart)
+    {
+        const std::size_t begin = out.size();
+        switch (Below(5)) {
+        case 0: {  // sine or lookup table of words
+            const unsigned count = 16 << Below(4);
+            const double scale = Below(2) == 0 ? 32767.0 : 255.0;
+            const unsigned kind = Below(3);
+            for (unsigned i = 0; i < count; ++i) {
+                const double angle = 6.283185307179586 * i / count;
+                const double v = kind == 0 ? scale * std::sin(angle) : kind == 1 ? scale * std::cos(angle) * 0.5
+                                                                                   : scale * i / count;
+                Word(out, static_cast<unsigned>(static_cast<int>(v)) & 0xFFFF);
+            }
+            break;
+        }
+        case 1: {  // byte table: a ramp, a curve or small codes
+            const unsigned count = 16 * (1 + Below(16));
+            const unsigned kind = Below(3);
+            for (unsigned i = 0; i < count; ++i) {
+                out.push_back(static_cast<std::uint8_t>(
+                    kind == 0 ? i * 255 / count : kind == 1 ? 128 + 127 * std::sin(6.283185307179586 * i / count)
+                                                            : Below(16)));
+            }
+            break;
+        }
+        case 2: {  // huffman-like: how many codes of each length, then the symbols
+            unsigned symbols = 0;
+            for (unsigned length = 1; length <= 16; ++length) {
+                const unsigned n = length < 2 || length > 12 ? 0 : Below(length < 9 ? 6 : 3);
+                out.push_back(static_cast<std::uint8_t>(n));
+                symbols += n;
+            }
+            for (unsigned i = 0; i < symbols; ++i) {
+                out.push_back(static_cast<std::uint8_t>(Below(2) == 0 ? i : Below(256)));
+            }
+            break;
+        }
+        case 3:  // variables: longs, half of them zero
+            for (unsigned i = 1 + Below(4); i > 0; --i) {
+                Long(out, Below(2) == 0 ? 0 : Below(3) == 0 ? HardwareLong() : Below(1024));
+            }
+            break;
+        default: {  // zeros up to the next phrase or double phrase of the program, as the assemblers align
+            const std::size_t alignment = Below(2) == 0 ? 8 : 16;
+            while ((out.size() - programStart) % alignment != 0) {
+                out.push_back(0);
+            }
+            break;
+        }
+        }
+        if ((out.size() - begin) % 2 != 0) {
+            out.push_back(0);
+        }
+    }
+
     // One stretch of something that is not GPU or DSP code.
     void Any(Bytes& out, std::size_t size)
     {
@@ -465,30 +532,260 @@ struct Counts {
     std::int64_t jumpingRegions = 0;  // regions over code that jump within themselves where it runs
     std::int64_t originRight = 0;
     std::int64_t originWrong = 0;   // an origin given, but not the right one
+    std::int64_t stray = 0;         // regions that hold no code at all
+    std::int64_t variantWrong = 0;  // code bytes in regions that named the other processor
 };
 
-// Builds one file: filler with every image laid in once, in random order.
-Bytes Build(Filler& filler, std::mt19937_64& random, const std::vector<Image>& images, std::vector<Truth>& truth)
+enum class Shape { Whole, Tables, Kernels, Straight };
+
+// Where the instructions of an image start, and after which of them a
+// routine ends (behind the delay slot of a JUMP or JR that always jumps).
+struct Walked {
+    std::vector<std::int64_t> starts;     // offsets of instruction starts, in the code ranges
+    std::vector<std::int64_t> routineEnds;  // offsets just after a routine's last instruction
+};
+
+Walked WalkImage(const Image& image)
+{
+    Walked walked;
+    for (const auto& [first, end] : image.code) {
+        bool delaySlot = false;
+        for (std::int64_t at = first; at + 1 < end;) {
+            walked.starts.push_back(at);
+            const auto i = static_cast<std::size_t>(at);
+            const unsigned word = static_cast<unsigned>(image.bytes[i] << 8 | image.bytes[i + 1]);
+            const unsigned opcode = word >> 10;
+            at += opcode == 38 ? 6 : 2;
+            if (delaySlot && at < end) {
+                walked.routineEnds.push_back(at);
+            }
+            delaySlot = (opcode == 52 || opcode == 53) && (word & 31) == 0;
+        }
+    }
+    return walked;
+}
+
+// Lays image bytes from..to of an image at the end of out, with the truth of
+// the code ranges in them.
+void LayPart(Bytes& out, const Image& image, std::int64_t from, std::int64_t to, bool keepLoad,
+             std::vector<Truth>& truth)
+{
+    const auto base = static_cast<std::int64_t>(out.size()) - from;
+    out.insert(out.end(), image.bytes.begin() + from, image.bytes.begin() + to);
+    for (const auto& [start, end] : image.code) {
+        const std::int64_t first = std::max(start, from);
+        const std::int64_t last = std::min(end, to);
+        if (first < last) {
+            truth.push_back({base + first, base + last, image.variant, base, keepLoad ? image.load : 0});
+        }
+    }
+}
+
+// A table-driven program of the JPEG decoder's shape: a main part that calls
+// its routines through MOVEI'd addresses, and routines of long straight runs
+// of loads, shifts, masks, adds and stores through a few pointers, each
+// looping through a MOVEI'd address and returning through R31. It runs at
+// load; its tables lie in the same local RAM.
+void StraightProgram(Filler& filler, Bytes& out, Variant variant, std::uint32_t load)
+{
+    const auto op = [&](unsigned opcode, unsigned rm, unsigned rn) { filler.Word(out, opcode << 10 | (rm & 31) << 5 | (rn & 31)); };
+    const auto movei = [&](std::uint32_t value, unsigned rn) {
+        op(38, 0, rn);
+        filler.Word(out, value & 0xFFFF);
+        filler.Word(out, value >> 16);
+    };
+    const std::size_t begin = out.size();
+    const auto here = [&] { return load + static_cast<std::uint32_t>(out.size() - begin); };
+    const std::uint32_t ram = variant == Variant::Gpu ? 0xF03000 : 0xF1B000;
+    const std::uint32_t ramSize = variant == Variant::Gpu ? 0x1000 : 0x2000;
+    const unsigned routines = 2 + filler.Below(3);
+    // The main part: set the pointers, call every routine, stop.
+    std::vector<std::size_t> calls;  // where the MOVEI of each call's address lies
+    movei(ram + ramSize - 0x400 + 4 * filler.Below(64), 14);  // tables in local RAM
+    movei(0x100000 + 16 * filler.Below(0x8000), 15);         // the picture in DRAM
+    for (unsigned routine = 0; routine < routines; ++routine) {
+        calls.push_back(out.size());
+        movei(0, 0);
+        op(51, 0, 31);  // MOVE PC,R31
+        op(52, 0, 0);   // JUMP (R0)
+        op(2, 6, 31);   // ADDQ #6,R31: return behind the delay slot
+    }
+    op(53, 0, 0);  // JR to itself: stop here
+    op(57, 0, 0);
+    for (unsigned routine = 0; routine < routines; ++routine) {
+        // The call's MOVEI now knows where the routine starts.
+        const std::uint32_t start = here();
+        out[calls[routine] + 2] = static_cast<std::uint8_t>(start >> 8);
+        out[calls[routine] + 3] = static_cast<std::uint8_t>(start);
+        out[calls[routine] + 4] = static_cast<std::uint8_t>(start >> 24);
+        out[calls[routine] + 5] = static_cast<std::uint8_t>(start >> 16);
+        std::vector<unsigned> live{1, 2, 3};  // registers holding values, the newest last
+        const auto pick = [&] {
+            return live[live.size() - 1 - filler.Below(static_cast<unsigned>(std::min<std::size_t>(live.size(), 4)))];
+        };
+        const auto fresh = [&] {
+            const unsigned r = 1 + filler.Below(13);
+            live.push_back(r);
+            if (live.size() > 8) {
+                live.erase(live.begin());
+            }
+            return r;
+        };
+        const unsigned loopRegister = 20 + filler.Below(4);
+        op(35, 8 + filler.Below(24), 24);  // MOVEQ #n,R24: the count
+        const std::uint32_t loop = here() + 6;
+        movei(loop, loopRegister);
+        const unsigned length = 40 + filler.Below(160);
+        for (unsigned n = 0; n < length; ++n) {
+            switch (filler.Below(16)) {
+            case 0:
+            case 1:
+                op(43, 1 + filler.Below(31), fresh());  // LOAD (R14+n)
+                break;
+            case 2:
+                op(58, pick(), fresh());  // LOAD (R14+Rm)
+                break;
+            case 3:
+                op(filler.Below(2) == 0 ? 40 : 39, 16 + filler.Below(4), fresh());  // LOADW/LOADB (Rm)
+                break;
+            case 4:
+            case 5:
+                op(25, 1 + filler.Below(24), pick());  // SHRQ
+                break;
+            case 6:
+                op(24, 32 - (1 + filler.Below(16)), pick());  // SHLQ
+                break;
+            case 7:
+            case 8:
+                op(9, pick(), pick());  // AND
+                break;
+            case 9:
+            case 10:
+                op(0, pick(), pick());  // ADD
+                break;
+            case 11:
+                op(filler.Below(2) == 0 ? 4 : 17, pick(), pick());  // SUB, IMULT
+                break;
+            case 12:
+                op(49, 1 + filler.Below(31), pick());  // STORE (R15+n)
+                break;
+            case 13:
+                op(46, 16 + filler.Below(4), pick());  // STOREW (Rm)
+                break;
+            case 14:
+                op(2, 1 + filler.Below(8), 16 + filler.Below(4));  // ADDQ to a pointer
+                break;
+            default:
+                op(27, 1 + filler.Below(16), pick());  // SHARQ
+                break;
+            }
+        }
+        op(6, 1, 24);             // SUBQ #1,R24
+        op(52, loopRegister, 1);  // JUMP NE,(Rn): back to the top while the count runs
+        op(57, 0, 0);             // NOP
+        op(52, 31, 0);            // JUMP (R31)
+        op(57, 0, 0);
+    }
+}
+
+// Builds one file: filler with every image laid in once, in random order:
+// whole (Whole); cut after routines with program tables between the pieces
+// (Tables); as two pieces of 64 and 128 bytes of its code, each alone
+// (Kernels). Straight lays four generated table-driven programs instead.
+Bytes Build(Filler& filler, std::mt19937_64& random, const std::vector<Image>& images, Shape shape,
+            std::vector<Truth>& truth)
 {
     Bytes out;
+    const auto gap = [&] {
+        const std::size_t pieces = 1 + filler.Below(4);
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            filler.Any(out, 2 * (16 + filler.Below(4096)));
+        }
+    };
+    if (shape == Shape::Straight) {
+        for (unsigned n = 0; n < 4; ++n) {
+            gap();
+            const Variant variant = n % 2 == 0 ? Variant::Gpu : Variant::Dsp;
+            const std::uint32_t load = (variant == Variant::Gpu ? 0xF03000 : 0xF1B000) + 16 * filler.Below(32);
+            const auto base = static_cast<std::int64_t>(out.size());
+            StraightProgram(filler, out, variant, load);
+            truth.push_back({base, static_cast<std::int64_t>(out.size()), variant, base, load});
+        }
+        gap();
+        return out;
+    }
     std::vector<std::size_t> order(images.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
     std::shuffle(order.begin(), order.end(), random);
     for (const std::size_t index : order) {
-        const std::size_t pieces = 1 + filler.Below(4);
-        for (std::size_t piece = 0; piece < pieces; ++piece) {
-            filler.Any(out, 2 * (16 + filler.Below(4096)));
-        }
         const Image& image = images[index];
-        const auto base = static_cast<std::int64_t>(out.size());
-        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+        const auto size = static_cast<std::int64_t>(image.bytes.size());
+        if (shape == Shape::Whole) {
+            gap();
+            LayPart(out, image, 0, size, true, truth);
+        } else if (shape == Shape::Tables) {
+            gap();
+            const Walked walked = WalkImage(image);
+            std::int64_t from = 0;
+            const std::size_t programStart = out.size();
+            for (const std::int64_t cut : walked.routineEnds) {
+                if (filler.Below(2) == 0) {
+                    continue;
+                }
+                LayPart(out, image, from, cut, false, truth);
+                filler.ProgramTable(out, programStart);
+                from = cut;
+            }
+            LayPart(out, image, from, size, false, truth);
+        } else {
+            const Walked walked = WalkImage(image);
+            for (const std::int64_t want : {64, 128}) {
+                if (walked.starts.empty()) {
+                    break;
+                }
+                // From an instruction start, as many whole instructions as
+                // fit in want bytes, within one code range.
+                const std::int64_t first = walked.starts[filler.Below(static_cast<unsigned>(walked.starts.size()))];
+                std::int64_t rangeStart = first;
+                std::int64_t rangeEnd = first;
+                for (const auto& [start, end] : image.code) {
+                    if (first >= start && first < end) {
+                        rangeStart = start;
+                        rangeEnd = end;
+                    }
+                }
+                std::int64_t from = first;
+                std::int64_t to = first;
+                auto at = std::lower_bound(walked.starts.begin(), walked.starts.end(), first);
+                for (; at != walked.starts.end() && *at < rangeEnd; ++at) {
+                    const auto i = static_cast<std::size_t>(*at);
+                    const std::int64_t next = *at + ((image.bytes[i] >> 2) == 38 ? 6 : 2);
+                    if (next > rangeEnd || next - from > want) {
+                        break;
+                    }
+                    to = next;
+                }
+                // Short of want near the end of a range: take the instructions before instead.
+                for (auto back = std::lower_bound(walked.starts.begin(), walked.starts.end(), first);
+                     to - from < want && back != walked.starts.begin();) {
+                    --back;
+                    if (*back < rangeStart) {
+                        break;
+                    }
+                    const std::int64_t length = (image.bytes[static_cast<std::size_t>(*back)] >> 2) == 38 ? 6 : 2;
+                    if (*back + length != from || to - *back > want) {
+                        break;
+                    }
+                    from = *back;
+                }
+                gap();
+                LayPart(out, image, from, to, true, truth);
+            }
+        }
         if (out.size() % 2 != 0) {
             out.push_back(0);
-        }
-        for (const auto& [start, end] : image.code) {
-            truth.push_back({base + start, base + end, image.variant, base, image.load});
         }
     }
     filler.Any(out, 2 * (16 + filler.Below(4096)));
@@ -553,6 +850,13 @@ void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& tru
             variant[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(t.variant);
         }
     }
+    for (const CodeRegion& region : regions) {
+        bool any = false;
+        for (std::int64_t i = region.start; i < region.end && !any; ++i) {
+            any = isCode[static_cast<std::size_t>(i)] != 0;
+        }
+        counts.stray += any ? 0 : 1;
+    }
     std::vector<std::uint8_t> found(size, 0);
     for (const CodeRegion& region : regions) {
         for (std::int64_t i = region.start; i < region.end; ++i) {
@@ -562,6 +866,8 @@ void Score(const std::vector<CodeRegion>& regions, const std::vector<Truth>& tru
                 ++counts.variantSeen;
                 counts.variantRight += static_cast<std::uint8_t>(region.variant) == variant[at] ? 1 : 0;
                 counts.either += region.variant == Variant::Either ? 1 : 0;
+                counts.variantWrong += region.variant != Variant::Either &&
+                                       static_cast<std::uint8_t>(region.variant) != variant[at] ? 1 : 0;
             }
         }
     }
@@ -608,12 +914,29 @@ int Speed(double mebibytes, int runs)
     }
     std::sort(times.begin(), times.end());
     std::sort(processor.begin(), processor.end());
+    // The filler holds no GPU or DSP code: every region found is a false one.
+    std::map<std::string, std::size_t> falseRegions;
+    std::int64_t falseBytes = 0;
+    for (const CodeRegion& region : FindCodeRegions(bytes)) {
+        falseBytes += region.end - region.start;
+        for (const auto& stretch : filler.stretches) {
+            if (region.start < stretch.end && stretch.start < region.end) {
+                ++falseRegions[stretch.kind];
+                break;
+            }
+        }
+    }
     // Processor time counts both threads; it varies less than the wall time
     // when other work shares the machine.
     std::printf("%.0f MiB: fastest of %d runs %.3f s (%.1f MiB/s), median %.3f s, slowest %.3f s; "
                 "processor time fastest %.3f s; %zu regions\n",
                 mebibytes, runs, times.front(), mebibytes / times.front(), times[times.size() / 2], times.back(),
                 processor.front(), found);
+    std::printf("%lld bytes in regions in the filler; by what they start in:", static_cast<long long>(falseBytes));
+    for (const auto& [kind, count] : falseRegions) {
+        std::printf(" %s %zu", kind.c_str(), count);
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -626,7 +949,7 @@ int main(int argc, char** argv)
         return Speed(std::stod(args[1]), args.size() == 3 ? std::max(1, std::stoi(args[2])) : 5);
     }
     if (args.size() < 2) {
-        std::cerr << "usage: riduru_region_bench CORPUS TRUTH [--statistics FILE] [--only PREFIX] [--seeds N] "
+        std::cerr << "usage: riduru_region_bench CORPUS TRUTH [--statistics FILE] [--only PREFIX] [--seeds N] [--shape SHAPE] "
                      "[--m68k FILE] [--show] [--dump PREFIX]\n       riduru_region_bench --speed MIB [RUNS]\n";
         return 2;
     }
@@ -634,6 +957,7 @@ int main(int argc, char** argv)
     std::string only;
     std::string m68kPath;
     int seeds = 8;
+    Shape shape = Shape::Whole;
     bool show = false;
     std::string dumpPrefix;
     for (std::size_t i = 2; i < args.size(); ++i) {
@@ -646,6 +970,14 @@ int main(int argc, char** argv)
             seeds = std::stoi(args[++i]);
         } else if (args[i] == "--m68k" && hasValue) {
             m68kPath = args[++i];
+        } else if (args[i] == "--shape" && hasValue) {
+            const std::string name = args[++i];
+            shape = name == "tables" ? Shape::Tables : name == "kernels" ? Shape::Kernels
+                  : name == "straight" ? Shape::Straight : Shape::Whole;
+            if (shape == Shape::Whole && name != "whole") {
+                std::cerr << "unknown shape " << name << '\n';
+                return 2;
+            }
         } else if (args[i] == "--show") {
             show = true;
         } else if (args[i] == "--dump" && hasValue) {
@@ -673,7 +1005,7 @@ int main(int argc, char** argv)
         std::mt19937_64 random(static_cast<std::uint64_t>(seed) * 7919 + 17);
         std::vector<Truth> truth;
         Filler filler(random, m68k);
-        const Bytes bytes = Build(filler, random, images, truth);
+        const Bytes bytes = Build(filler, random, images, shape, truth);
         const std::vector<CodeRegion> regions = FindCodeRegions(bytes, options);
         bytesSeen += static_cast<std::int64_t>(bytes.size());
         if (!dumpPrefix.empty()) {
@@ -705,14 +1037,17 @@ int main(int argc, char** argv)
                 Percent(counts.truePositive, counts.truePositive + counts.falseNegative),
                 Percent(counts.truePositive, counts.truePositive + counts.falsePositive),
                 Percent(counts.variantRight, counts.variantSeen));
-    std::printf("either %.2f %% of the code bytes found; origin right for %lld of %lld regions that jump within "
+    std::printf("either %.2f %%, the other processor %.2f %% of the code bytes found; origin right for %lld of %lld regions that jump within "
                 "themselves (%.2f %%), wrong for %lld\n",
-                Percent(counts.either, counts.variantSeen), static_cast<long long>(counts.originRight),
+                Percent(counts.either, counts.variantSeen), Percent(counts.variantWrong, counts.variantSeen),
+                static_cast<long long>(counts.originRight),
                 static_cast<long long>(counts.jumpingRegions), Percent(counts.originRight, counts.jumpingRegions),
                 static_cast<long long>(counts.originWrong));
-    std::printf("counts %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
+    std::printf("%lld regions hold no code\n", static_cast<long long>(counts.stray));
+    std::printf("counts %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(counts.truePositive),
                 static_cast<long long>(counts.falsePositive), static_cast<long long>(counts.falseNegative),
                 static_cast<long long>(counts.variantRight), static_cast<long long>(counts.variantSeen),
-                static_cast<long long>(counts.jumpingRegions), static_cast<long long>(counts.originRight));
+                static_cast<long long>(counts.jumpingRegions), static_cast<long long>(counts.originRight),
+                static_cast<long long>(counts.stray), static_cast<long long>(counts.variantWrong));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "CodeStatistics.h"
 #include "JagRISCStatistics.h"
@@ -21,9 +22,11 @@
 // a two-state walk over the instructions (code, not code) with a cost for every
 // switch picks the best split, in the same single pass. Neighbouring strong
 // regions with a little data between them are joined, since GPU and DSP
-// programs keep variables and small tables between their routines. Regions
-// that strong code of the other byte alignment overlays are pieces of packed
-// streams; short regions without a loop are not trusted.
+// programs keep variables and small tables between their routines; the parts
+// are reported apart, placed and named together. Regions that strong code of
+// the other byte alignment overlays or surrounds are pieces of packed
+// streams; short regions without a loop need a proven neighbour or more
+// evidence.
 
 namespace VEDURIZEDUDIVOZIVO::jagrisc {
 namespace {
@@ -52,6 +55,13 @@ constexpr std::int64_t kJumpReach = 16;     // instructions between a MOVEI and 
 constexpr std::int64_t kStrongRegion = 40 * kBit;
 constexpr std::size_t kMaxGapWords = 128;
 constexpr std::size_t kMaxPaddingWords = 8;
+// Or a few instructions, none a data word, that together speak against code
+// no more than this: a straight run of code the statistics find unusual.
+constexpr std::size_t kMaxUnlikelyWords = 16;
+// Joined parts are reported apart, unless all that lies between them is a
+// word or two repeating the words before: code does that too.
+constexpr std::size_t kCodeLikeRepeats = 2;
+constexpr std::int64_t kUnlikelyScore = 32 * kBit;
 
 // Code copied into a packed stream (LZ4 and the like keep long runs of code
 // as they are) shows as pieces at both word alignments, a few bytes apart. A
@@ -60,11 +70,25 @@ constexpr std::size_t kMaxPaddingWords = 8;
 constexpr std::int64_t kPieceScore = 16 * kBit;
 constexpr std::int64_t kPieceReach = 128;     // bytes between neighbouring pieces
 constexpr std::int64_t kPieceOverlap = 8;    // bytes two pieces of a stream may share
+constexpr std::int64_t kSeamScore = 40 * kBit;  // pieces of the other alignment around a piece of a stream at least this strong,
+constexpr std::int64_t kSeamShare = 4;          // and at least this share of those of its own alignment there
+constexpr std::int64_t kStreamWindow = 512;     // bytes around it looked at
+// A run of at least this many instructions scoring at least this much each
+// is not a piece of a packed stream.
+constexpr std::size_t kWholeRun = 256;
+constexpr std::int64_t kWholeRunScore = 2 * kBit;
 constexpr std::int64_t kOverlaidShare = 3;    // pieces of the other alignment cover a third of it, or around it
 
-// Regions of fewer instructions than this need a JR back into them.
+// Regions of fewer instructions than this need a JR back into them, a proven
+// neighbour, or this much more score.
 constexpr std::size_t kShortRegion = 64;
-constexpr int kUnprovenConfidence = 25;
+constexpr std::int64_t kUnprovenDiscount = 16 * kBit;
+// Words after the last routine of a segment that are taken for data: fewer
+// may be a stub of code (a return, a halt), more a routine of its own.
+constexpr std::pair<std::size_t, std::size_t> kTrailingWords{5, 12};
+// A region with a loop, this confident, vouches for short ones no further away.
+constexpr int kSupportingConfidence = 90;
+constexpr std::int64_t kSupportGap = 512;
 
 // Confidence: a logistic curve over the region's score in bits.
 constexpr double kEvenScoreBits = 56.0;     // 50 %
@@ -215,6 +239,10 @@ struct Segment {
     int variantEvidence;
     std::size_t instructions = 0;
     std::size_t loops = 0;  // JRs back to an instruction of the segment
+    // Stretches of data inside it between routines it was joined across,
+    // first and last word of each in turn; fill words between them are not.
+    std::vector<std::size_t> gaps;
+    std::int64_t scoreBefore = 0;  // of the instructions between it and the segment before
 };
 
 // What the walk learns of one instruction.
@@ -562,10 +590,12 @@ private:
             if (open) {
                 Close();
             }
+            dataScore += scored.score;
             return;
         }
         if (!open) {
-            current = {scored.word, scored.word, 0, 0, 0, 0};
+            current = {scored.word, scored.word, 0, 0, 0, 0, {}, dataScore};
+            dataScore = 0;
             open = true;
         }
         current.last = scored.word + scored.length;
@@ -592,6 +622,7 @@ private:
     std::vector<Step> undecided;  // the steps before it not yet settled
     std::vector<std::uint8_t> states;
     bool open = false;
+    std::int64_t dataScore = 0;  // of the instructions since the last segment
     Segment current{};
     std::vector<Segment> segments;
 };
@@ -618,16 +649,41 @@ std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& wor
             const std::size_t gap = segment.first - before.last;
             std::size_t fills = 0;
             std::size_t dataLike = 0;
+            std::size_t firstData = segment.first;  // the data-like words lie from here
+            std::size_t lastData = before.last;     // to here (exclusive)
             for (std::size_t i = before.last; i < segment.first; ++i) {
                 const unsigned word = words.At(i);
                 fills += IsFill(word) ? 1 : 0;
-                dataLike += IsFill(word) || (i >= 1 && word == words.At(i - 1)) || (i >= 2 && word == words.At(i - 2)) ? 1 : 0;
+                if (IsFill(word) || (i >= 1 && word == words.At(i - 1)) || (i >= 2 && word == words.At(i - 2))) {
+                    ++dataLike;
+                    firstData = std::min(firstData, i);
+                    lastData = i + 1;
+                }
             }
             const bool padding = gap <= kMaxPaddingWords && fills == gap;
             const bool strong = before.score >= kStrongRegion && segment.score >= kStrongRegion && 4 * dataLike >= 3 * gap;
             const bool clash = (before.variantEvidence >= 2 * kBit && segment.variantEvidence <= -2 * kBit) ||
                                (before.variantEvidence <= -2 * kBit && segment.variantEvidence >= 2 * kBit);
+            // A few unlikely instructions in a long straight run, no data
+            // word among them: the run goes on through them.
+            const bool unlikely = before.score >= kStrongRegion && segment.score >= kStrongRegion &&
+                                  gap <= kMaxUnlikelyWords && dataLike == 0 && segment.scoreBefore >= -kUnlikelyScore;
+            if (unlikely && !clash) {
+                before.last = segment.last;
+                before.score += segment.scoreBefore + segment.score;
+                before.variantEvidence += segment.variantEvidence;
+                before.instructions += segment.instructions + gap;
+                before.loops += segment.loops;
+                before.gaps.insert(before.gaps.end(), segment.gaps.begin(), segment.gaps.end());
+                continue;
+            }
             if (padding || (strong && gap <= kMaxGapWords && !clash)) {
+                if (!padding && (fills > 0 || gap > kCodeLikeRepeats)) {
+                    // A word or two of code that scored poorly may lie on either side.
+                    before.gaps.push_back(firstData);
+                    before.gaps.push_back(lastData);
+                }
+                before.gaps.insert(before.gaps.end(), segment.gaps.begin(), segment.gaps.end());
                 before.last = segment.last;
                 before.score += segment.score;
                 before.variantEvidence += segment.variantEvidence;
@@ -641,16 +697,40 @@ std::vector<Segment> Join(const std::vector<Segment>& segments, const Words& wor
     return joined;
 }
 
+// Where a segment ends: a routine ends behind the delay slot of a jump that
+// always jumps, and a few words after one are the start of the data that
+// follows more often than a routine of their own.
+std::int64_t TrimmedEnd(const Words& words, const Segment& segment)
+{
+    std::size_t routineEnd = segment.last;
+    for (std::size_t i = segment.first; i < segment.last;) {
+        const unsigned word = words.At(i);
+        const unsigned opcode = word >> 10;
+        i += opcode == kMovei ? 3 : 1;
+        if ((opcode == kJump || opcode == kJr) && (word & 31) == 0 && i < segment.last) {
+            routineEnd = i + ((words.At(i) >> 10) == kMovei ? 3 : 1);  // behind the delay slot
+        }
+    }
+    if (segment.last - routineEnd >= kTrailingWords.first && segment.last - routineEnd <= kTrailingWords.second) {
+        return words.Offset(routineEnd);
+    }
+    return words.Offset(segment.last);
+}
+
 struct Piece {
     std::int64_t start;
     std::int64_t end;
     std::int64_t score;
 };
 
-// Whether pieces of code of the other alignment lie close before and close
-// after start..end, apart from stretches the two share.
-bool InStream(std::int64_t start, std::int64_t end, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd)
+std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, std::int64_t from, std::int64_t to);
+
+// Whether pieces of code lie close before and close after the segment, apart
+// from stretches they share.
+bool Neighboured(const Piece& segment, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd)
 {
+    const std::int64_t start = segment.start;
+    const std::int64_t end = segment.end;
     bool before = false;
     auto at = std::lower_bound(byEnd.begin(), byEnd.end(), start - kPieceReach,
                                [](const Piece& piece, std::int64_t value) { return piece.end < value; });
@@ -660,14 +740,31 @@ bool InStream(std::int64_t start, std::int64_t end, const std::vector<Piece>& by
     if (!before) {
         return false;
     }
+    bool after = false;
     auto next = std::lower_bound(byStart.begin(), byStart.end(), end - kPieceOverlap,
                                  [](const Piece& piece, std::int64_t value) { return piece.start < value; });
-    for (; next != byStart.end() && next->start <= end + kPieceReach; ++next) {
-        if (next->end > end + kPieceOverlap) {
-            return true;
-        }
+    for (; !after && next != byStart.end() && next->start <= end + kPieceReach; ++next) {
+        after = next->end > end + kPieceOverlap;
     }
-    return false;
+    return after;
+}
+
+// Whether the segment is a piece of a packed stream: neighbours on both
+// sides, and pieces of the other alignment in and around it that add up to a
+// good share of the strength of its own alignment there. Code read a byte off
+// makes only a few weak pieces in and around any program (a routine beside
+// its tables has neighbours too), a stream makes strong ones.
+bool InStream(const Piece& segment, const std::vector<Piece>& byStart, const std::vector<Piece>& byEnd,
+              const std::vector<Piece>& same, const std::vector<Piece>& other)
+{
+    const std::int64_t start = segment.start;
+    const std::int64_t end = segment.end;
+    if (!Neighboured(segment, byStart, byEnd)) {
+        return false;
+    }
+    const std::int64_t around = Covered(other, start - kStreamWindow, end + kStreamWindow).second;
+    const std::int64_t own = Covered(same, start - kStreamWindow, end + kStreamWindow).second;
+    return around >= kSeamScore && kSeamShare * around >= own;
 }
 
 // How many bytes of from..to pieces cover, and the scores of those pieces;
@@ -688,11 +785,14 @@ std::pair<std::int64_t, std::int64_t> Covered(const std::vector<Piece>& pieces, 
 // Whether code of the other alignment, about as strong, lies all over the
 // segment or around it: real code read a byte off makes only weak pieces,
 // a packed stream holding code makes strong ones at both alignments.
-bool Overlaid(const Piece& segment, const std::vector<Piece>& other)
+bool Overlaid(const Piece& segment, const std::vector<Piece>& other, bool neighboured)
 {
     const auto [over, overScore] = Covered(other, segment.start, segment.end);
     if (kOverlaidShare * over >= segment.end - segment.start && 2 * overScore >= segment.score) {
         return true;
+    }
+    if (!neighboured) {
+        return false;  // alone among other bytes: what lies beside it is theirs
     }
     const auto [around, aroundScore] = Covered(other, segment.start - kPieceReach, segment.end + kPieceReach);
     return kOverlaidShare * around >= segment.end - segment.start + 2 * kPieceReach && 2 * aroundScore >= segment.score;
@@ -992,46 +1092,114 @@ std::vector<CodeRegion> FindCodeRegions(std::span<const std::uint8_t> bytes, con
     std::sort(byEnd.begin(), byEnd.end(), [](const Piece& a, const Piece& b) { return a.end < b.end; });
 
     std::vector<CodeRegion> found;
+    std::vector<const Segment*> foundSegments;  // what each was found from
+    std::vector<std::size_t> foundPhases;
     for (std::size_t phase = 0; phase < (options.oddOffsets ? 2U : 1U); ++phase) {
+        struct Candidate {
+            std::int64_t start;
+            std::int64_t end;
+            const Segment* segment;
+            bool unproven;
+            int confidence;
+        };
+        std::vector<Candidate> candidates;
         for (const Segment& segment : segments[phase]) {
             const std::int64_t start = words[phase].Offset(segment.first);
             const std::int64_t end = words[phase].Offset(segment.last);
-            if (InStream(start, end, byStart, byEnd)) {
-                continue;
-            }
-            if (Overlaid({start, end, segment.score}, pieces[1 - phase])) {
+            // A packer leaves no long run of code whole: it finds repeats in it.
+            const bool wholeRun = segment.instructions >= kWholeRun &&
+                                  segment.score >= kWholeRunScore * static_cast<std::int64_t>(segment.instructions);
+            if ((!wholeRun && InStream({start, end, segment.score}, byStart, byEnd, pieces[phase], pieces[1 - phase])) ||
+                Overlaid({start, end, segment.score}, pieces[1 - phase], Neighboured({start, end, segment.score}, byStart, byEnd))) {
                 continue;
             }
             // Few instructions say little through their statistics: a short
-            // stretch counts as code only with a loop in it.
+            // stretch counts as code only with a loop in it, or beside a
+            // proven routine of the same program (cut from it by a table).
             const bool unproven = segment.instructions < kShortRegion && segment.loops == 0;
-            const int confidence = unproven ? std::min(Confidence(segment.score), kUnprovenConfidence)
-                                            : Confidence(segment.score);
+            candidates.push_back({start, TrimmedEnd(words[phase], segment), &segment, unproven, Confidence(segment.score)});
+        }
+        const auto proven = [&](std::size_t k) {
+            return k < candidates.size() && candidates[k].segment->loops > 0 && candidates[k].confidence >= kSupportingConfidence;
+        };
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const Candidate& candidate = candidates[k];
+            int confidence = candidate.confidence;
+            if (candidate.unproven) {
+                const bool besideBefore = k > 0 && proven(k - 1) && candidate.start - candidates[k - 1].end <= kSupportGap;
+                const bool besideAfter = proven(k + 1) && candidates[k + 1].start - candidate.end <= kSupportGap;
+                if (!besideBefore && !besideAfter) {
+                    confidence = Confidence(candidate.segment->score - kUnprovenDiscount);
+                }
+            }
             if (confidence >= options.minimumConfidence) {
-                found.push_back({words[phase].Offset(segment.first), words[phase].Offset(segment.last),
-                                 Decide(segment.variantEvidence), confidence, 0, 0});
+                found.push_back({candidate.start, candidate.end, Decide(candidate.segment->variantEvidence), confidence, 0, 0});
+                foundSegments.push_back(candidate.segment);
+                foundPhases.push_back(phase);
             }
         }
     }
+    // Placed and named whole, a program joined across its data is reported
+    // as its parts, which share its variant, confidence and origin.
+    const auto split = [&](const std::vector<CodeRegion>& whole, const std::vector<std::size_t>& from) {
+        std::vector<CodeRegion> parts;
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            const CodeRegion& region = whole[k];
+            const Segment& segment = *foundSegments[from[k]];
+            const Words& at = words[foundPhases[from[k]]];
+            std::int64_t partStart = region.start;
+            const auto emit = [&](std::int64_t partEnd) {
+                partEnd = std::min(partEnd, region.end);
+                if (partStart < partEnd) {
+                    CodeRegion part = region;
+                    part.start = partStart;
+                    part.end = partEnd;
+                    if (part.originConfidence > 0) {
+                        part.origin = region.origin + static_cast<std::uint32_t>(partStart - region.start);
+                    }
+                    parts.push_back(part);
+                }
+            };
+            for (std::size_t g = 0; g + 1 < segment.gaps.size(); g += 2) {
+                emit(at.Offset(segment.gaps[g]));
+                partStart = at.Offset(segment.gaps[g + 1]);
+            }
+            emit(region.end);
+        }
+        return parts;
+    };
     if (!options.oddOffsets) {
         PlaceAndName(bytes, found);
-        return found;
+        std::vector<std::size_t> from(found.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            from[k] = k;
+        }
+        return split(found, from);
     }
     // The more confident of overlapping regions wins.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const CodeRegion& a, const CodeRegion& b) { return a.confidence > b.confidence; });
-    std::vector<CodeRegion> kept;
-    for (const CodeRegion& region : found) {
-        const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const CodeRegion& other) {
-            return region.start < other.end && other.start < region.end;
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].confidence > found[b].confidence; });
+    std::vector<std::size_t> kept;
+    for (const std::size_t k : order) {
+        const CodeRegion& region = found[k];
+        const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](std::size_t other) {
+            return region.start < found[other].end && found[other].start < region.end;
         });
         if (!overlaps) {
-            kept.push_back(region);
+            kept.push_back(k);
         }
     }
-    std::sort(kept.begin(), kept.end(), [](const CodeRegion& a, const CodeRegion& b) { return a.start < b.start; });
-    PlaceAndName(bytes, kept);
-    return kept;
+    std::sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return found[a].start < found[b].start; });
+    std::vector<CodeRegion> keptRegions;
+    for (const std::size_t k : kept) {
+        keptRegions.push_back(found[k]);
+    }
+    PlaceAndName(bytes, keptRegions);
+    return split(keptRegions, kept);
 }
 
 }  // namespace VEDURIZEDUDIVOZIVO::jagrisc

@@ -38,8 +38,11 @@ struct RegionOptions {
 };
 
 // The code regions of bytes, ordered by start, not overlapping. Each region
-// starts on an instruction and ends after one; it may hold short stretches of
-// data between routines. Its variant comes from the opcodes the cores read
+// starts on an instruction and ends after one; it may hold zero padding
+// between routines. A program whose routines lie on both sides of short
+// tables or variables is found as one and reported as its parts, which share
+// its variant, confidence and origin (each part's origin is where it lies
+// when the program runs). Its variant comes from the opcodes the cores read
 // differently, the local RAM and control registers its MOVEI values name and
 // the local RAM it runs in; a region without any of these takes the variant of
 // the regions of the same program (close by, or named by each other's values),

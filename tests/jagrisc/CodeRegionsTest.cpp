@@ -39,7 +39,8 @@ struct Assembler {
 };
 
 enum : unsigned {
-    ADD = 0, ADDQ = 2, SUB = 4, SUBQ = 6, AND = 9, OR = 10, BSET = 14, SHLQ = 24, SHRQ = 25, CMP = 30,
+    ADD = 0, ADDQ = 2, SUB = 4, SUBQ = 6, AND = 9, OR = 10, XOR = 11, BTST = 13, BSET = 14, BCLR = 15, MULT = 16,
+    RORQ = 29, LOAD14R = 58, STORE14R = 60, SHLQ = 24, SHRQ = 25, CMP = 30,
     CMPQ = 31, MOVE = 34, MOVEQ = 35, LOAD = 41, LOADP = 42, LOAD14 = 43, STOREW = 46, STORE = 47, STOREP = 48,
     STORE14 = 49, JUMP = 52, JR = 53, NOP = 57, SAT32S = 42, MIRROR = 48, SUBQMOD = 32
 };
@@ -144,6 +145,43 @@ Bytes DspRoutine()
     a.Op(ADDQ, 4, 31);
     a.Op(JUMP, 28, 0);
     a.Op(STORE, 30, 29);
+    return a.bytes;
+}
+
+// A short straight routine, no loop in it and nothing that tells the cores
+// apart: steps a random number, picks a colour from it and plots a pixel
+// through a table of line addresses, then returns.
+Bytes Kernel()
+{
+    Assembler a;
+    a.Op(MOVE, 27, 4);
+    a.Op(RORQ, 7, 4);
+    a.Op(XOR, 27, 4);
+    a.Op(MOVE, 4, 27);
+    a.Op(SHLQ, 32 - 9, 4);
+    a.Op(XOR, 4, 27);
+    a.Op(SHRQ, 5, 4);
+    a.Op(XOR, 4, 27);
+    a.Op(MOVE, 27, 0);
+    a.Op(MOVEQ, 3, 9);
+    a.Op(AND, 9, 0);
+    a.Op(SHRQ, 1, 10);
+    a.Op(BCLR, 15, 10);
+    a.Op(ADD, 0, 10);
+    a.Op(MOVE, 10, 3);
+    a.Op(SHRQ, 14, 3);
+    a.Op(MULT, 11, 3);
+    a.Op(MOVE, 10, 2);
+    a.Op(BCLR, 0, 2);
+    a.Op(SHLQ, 32 - 16, 2);
+    a.Op(SHRQ, 15, 2);
+    a.Op(ADD, 2, 3);
+    a.Op(BTST, 0, 10);
+    a.Op(LOAD14R, 3, 30);
+    a.Op(OR, 30, 9);
+    a.Op(STORE14R, 3, 9);
+    a.Op(JUMP, 31, 0);
+    a.Op(ADD, 28, 3);
     return a.bytes;
 }
 
@@ -348,6 +386,38 @@ TEST(CodeRegions, VariantFromWhatTheBytesShow)
     }
 }
 
+TEST(CodeRegions, ShortPieces)
+{
+    const Bytes kernel = Kernel();
+    const Bytes gpu = GpuRoutine();
+    const auto k = static_cast<std::int64_t>(kernel.size());
+    const auto g = static_cast<std::int64_t>(gpu.size());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<Placed> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a kernel of 56 bytes alone", Concatenate({RandomBytes(2000, 40), kernel, RandomBytes(2000, 41)}),
+         {{2000, 2000 + k, Variant::Either}}},
+        // The routine before the table vouches for the short one after it,
+        // which takes its variant.
+        {"GPU code, its table, a short routine of it",
+         Concatenate({RandomBytes(2000, 42), gpu, Table(64, 43), kernel, RandomBytes(1000, 44)}),
+         {{2000, 2000 + g, Variant::Gpu}, {2128 + g, 2128 + g + k, Variant::Gpu}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CodeRegion> regions = FindCodeRegions(c.bytes);
+        ASSERT_EQ(regions.size(), c.expected.size());
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(regions[i].start), static_cast<double>(c.expected[i].start), 8.0);
+            EXPECT_NEAR(static_cast<double>(regions[i].end), static_cast<double>(c.expected[i].end), 8.0);
+            EXPECT_EQ(regions[i].variant, c.expected[i].variant);
+        }
+    }
+}
+
 TEST(CodeRegions, OriginFromTheJumpsIntoTheRegion)
 {
     struct Case {
@@ -394,40 +464,47 @@ TEST(CodeRegions, CorpusImages)
         GTEST_SKIP() << "no corpus at " << CorpusDir();
     }
     // Where each image's code lies, from its annotation table or its listing:
-    // the replayers end in tables and buffers, two intros in padding.
+    // the replayers end in tables and buffers, two intros in padding. The
+    // LSP replayer keeps 138 bytes of variables and tables among its routines,
+    // which are found as parts of one program on either side of them.
     struct Case {
         const char* name;
         std::int64_t codeEnd;
+        std::int64_t dataInside;
+        std::size_t parts;
         Variant variant;
     };
     const std::vector<Case> cases = {
-        {"poly_engine_blit_irq__hively_player.dsp.bin", 0x814, Variant::Dsp},
-        {"raycast_wip__hively_player.dsp.bin", 0x89e, Variant::Dsp},
-        {"yarc_reloaded__lsp_v15.dsp.bin", 0x786, Variant::Dsp},
-        {"256__drueller.gpu.bin", 0xfe, Variant::Gpu},
+        {"poly_engine_blit_irq__hively_player.dsp.bin", 0x814, 0, 1, Variant::Dsp},
+        {"raycast_wip__hively_player.dsp.bin", 0x89e, 0, 1, Variant::Dsp},
+        {"yarc_reloaded__lsp_v15.dsp.bin", 0x786, 138, 3, Variant::Dsp},
+        {"256__drueller.gpu.bin", 0xfe, 0, 1, Variant::Gpu},
         // Four intros use no opcode the cores read differently, name no local
         // RAM and jump only relative: nothing in their bytes says GPU.
-        {"128__snake128.gpu.bin", 0x80, Variant::Either},
-        {"128_Outline2022__sier64.gpu.bin", 0x80, Variant::Either},
-        {"64__pattern38.gpu.bin", 0x24, Variant::Either},
-        {"64__raster32.gpu.bin", 0x20, Variant::Either},
+        {"128__snake128.gpu.bin", 0x80, 0, 1, Variant::Either},
+        {"128_Outline2022__sier64.gpu.bin", 0x80, 0, 1, Variant::Either},
+        {"64__pattern38.gpu.bin", 0x24, 0, 1, Variant::Either},
+        {"64__raster32.gpu.bin", 0x20, 0, 1, Variant::Either},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<CodeRegion> regions = FindCodeRegions(ReadImage(bin / c.name));
-        ASSERT_EQ(regions.size(), 1U);
-        const std::int64_t covered = std::min(regions[0].end, c.codeEnd) - regions[0].start;
-        EXPECT_GE(covered * 100, c.codeEnd * 95);
-        EXPECT_LE(regions[0].end, c.codeEnd + 8);
-        EXPECT_EQ(regions[0].variant, c.variant);
-        // The replayers jump through registers within themselves: they run
-        // from the start of the DSP's RAM.
-        if (c.variant == Variant::Dsp) {
-            EXPECT_EQ(regions[0].origin, 0xF1B000U);
-            EXPECT_GE(regions[0].originConfidence, 50);
-        } else {
-            EXPECT_EQ(regions[0].originConfidence, 0);
+        ASSERT_EQ(regions.size(), c.parts);
+        std::int64_t covered = 0;
+        for (const CodeRegion& region : regions) {
+            covered += std::max<std::int64_t>(0, std::min(region.end, c.codeEnd) - region.start);
+            EXPECT_EQ(region.variant, c.variant);
+            // The replayers jump through registers within themselves: they
+            // run from the start of the DSP's RAM, every part where it lies.
+            if (c.variant == Variant::Dsp) {
+                EXPECT_EQ(region.origin, 0xF1B000U + static_cast<std::uint32_t>(region.start));
+                EXPECT_GE(region.originConfidence, 50);
+            } else {
+                EXPECT_EQ(region.originConfidence, 0);
+            }
         }
+        EXPECT_GE(covered * 100, (c.codeEnd - c.dataInside) * 95);
+        EXPECT_LE(regions.back().end, c.codeEnd + 8);
     }
 
     // The ROM loader: 68000 code, the GPU depacker at $40-$DF, then 68000

@@ -575,6 +575,21 @@ def test_the_program_map_through_the_module():
     assert [f["name"] for f in jaguar["functions"]] == ["sub_F03000", "sub_F03010"]
 
 
+def test_the_jaguar_names_in_the_program_map():
+    # The embedded GPU program where it runs: every LOAD and STORE the map
+    # names is the one the listing's JSON lines name, and only with the
+    # Jaguar's names.
+    program = (SAMPLES / "jaguar-embedded.bin").read_bytes()[0x64:0x14C]
+    mapped = riduru.analyze(program, core="JRISCG", base=0xF03000, machine="jaguar")
+    lines = [json.loads(line) for line in riduru.listing(program, core="JRISCG", base=0xF03000, analyze=True,
+                                                         machine="jaguar", format="jsonl").splitlines()]
+    reached = [(line["address"], line["register"]) for line in lines
+               if "register" in line and line["mnemonic"].startswith(("LOAD", "STORE"))]
+    assert reached and [(r["place"], r["name"]) for r in mapped["registers"]] == reached
+    assert {r["part"] for r in mapped["registers"]} == {"whole"}
+    assert riduru.analyze(program, core="JRISCG", base=0xF03000)["registers"] == []
+
+
 def test_the_playstation_names_in_the_program_map():
     # An I/O base set before a call and used after it, and a stub that is
     # only a call of B(3Fh).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "Listing.h"
 #include "MapLines.h"
@@ -72,58 +73,66 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
     names.MarkNamedLines();
     BitSet naming(lineCount);  // the instructions that name a target, by line position
     std::vector<std::size_t> longest(pieces.size(), 0);
-    ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
-        const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
-        std::size_t widest = longest[piece];
-        const DataItem* lastData = nullptr;
-        for (std::int64_t offset = pieces[piece]; offset < end;) {
-            if (config.map != nullptr) {
-                const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
-                if (line.kind != ItemKind::Code) {
-                    lastData = line.data;
-                    widest = LongestData(offset, line, widest);
-                    const std::uint32_t size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
-                    if (size == 0) {
-                        break;
+    // Each walker takes the next piece left until none is; its bounds of
+    // rows serve all the pieces it walks.
+    std::atomic<std::size_t> nextPiece{0};
+    const std::size_t walkers = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
+    ForEachInParallel(walkers, threads, [&](std::size_t) {
+        RowBounds bounds;
+        for (std::size_t piece = nextPiece++; piece < pieces.size(); piece = nextPiece++) {
+            const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
+            std::size_t widest = longest[piece];
+            const DataItem* lastData = nullptr;
+            for (std::int64_t offset = pieces[piece]; offset < end;) {
+                if (config.map != nullptr) {
+                    const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
+                    if (line.kind != ItemKind::Code) {
+                        lastData = line.data;
+                        widest = LongestData(offset, line, widest);
+                        const auto size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
+                        if (size == 0) {
+                            break;
+                        }
+                        offset += size;
+                        continue;
                     }
-                    offset += size;
-                    continue;
                 }
+                const Instruction instruction = decoder.Decode(offset);
+                // A target the map names takes no number.
+                if (instruction.hasTarget && (config.map == nullptr || !config.map->HasLabel(instruction.target)) &&
+                    (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
+                     !names.SymbolAt(instruction.target).empty())) {
+                    labels.NoteTarget(instruction.target);
+                    naming.Set(static_cast<std::uint64_t>(offset - from) / step);
+                } else {
+                    widest = LongestOperands(instruction, {}, widest, bounds);
+                }
+                if (instruction.Incomplete()) {
+                    break;
+                }
+                offset += instruction.size;
             }
-            const Instruction instruction = decoder.Decode(offset);
-            // A target the map names takes no number.
-            if (instruction.hasTarget && (config.map == nullptr || !config.map->HasLabel(instruction.target)) &&
-                (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
-                 !names.SymbolAt(instruction.target).empty())) {
-                labels.NoteTarget(instruction.target);
-                naming.Set(static_cast<std::uint64_t>(offset - from) / step);
-            } else {
-                widest = LongestOperands(instruction, {}, widest);
-            }
-            if (instruction.Incomplete()) {
-                break;
-            }
-            offset += instruction.size;
+            longest[piece] = widest;
         }
-        longest[piece] = widest;
     });
     std::size_t widest = *std::max_element(longest.begin(), longest.end());
+    RowBounds bounds;
     const auto number = [&](const Instruction& instruction) {
         const std::string_view name = names.SymbolAt(instruction.target);
         if (!name.empty() && !IsLineStart(instruction.target)) {
             equates.push_back({name, instruction.target});
         }
         if (!name.empty()) {
-            widest = LongestOperands(instruction, name, widest, name.size());
+            widest = LongestOperands(instruction, name, widest, bounds, name.size());
             return;
         }
         const std::int32_t label = labels.GetOrAddLabel(instruction.target);
         const std::size_t length = names.LengthOfNumber(label, instruction.target);
         // The label's text is made only where the operands are measured.
-        if (measure != nullptr && instruction.operandsBound + length > widest) {
+        if (measure != nullptr && bounds.Of(*measure, decoder, instruction) + length > widest) {
             NameBuffer buffer;
             widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest,
-                                     length);
+                                     bounds, length);
         }
     };
 #ifdef RIDURU_WITHOUT_PREFETCH
@@ -237,11 +246,11 @@ std::size_t Survey::LongestData(std::int64_t offset, const MapLine& data, std::s
 }
 
 std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
-                                    std::size_t nameLength) const
+                                    RowBounds& bounds, std::size_t nameLength) const
 {
     // Once the longest operands so far are as long as this row's can be, its
     // text need not be made.
-    if (measure == nullptr || instruction.operandsBound + nameLength <= longest) {
+    if (measure == nullptr || bounds.Of(*measure, decoder, instruction) + nameLength <= longest) {
         return longest;
     }
     LineText operands;

@@ -104,8 +104,10 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
                      !names.SymbolAt(instruction.target).empty())) {
                     labels.NoteTarget(instruction.target);
                     naming.Set(static_cast<std::uint64_t>(offset - from) / step);
-                } else {
-                    widest = LongestOperands(instruction, {}, widest, bounds);
+                } else if (measure != nullptr && bounds.Of(*measure, decoder, instruction) > widest) {
+                    // Only a row whose operands can be longer than the longest
+                    // so far has its text made.
+                    widest = LongestOperands(instruction, {}, widest);
                 }
                 if (instruction.Incomplete()) {
                     break;
@@ -123,7 +125,9 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
             equates.push_back({name, instruction.target});
         }
         if (!name.empty()) {
-            widest = LongestOperands(instruction, name, widest, bounds, name.size());
+            if (measure != nullptr && bounds.Of(*measure, decoder, instruction) + name.size() > widest) {
+                widest = LongestOperands(instruction, name, widest);
+            }
             return;
         }
         const std::int32_t label = labels.GetOrAddLabel(instruction.target);
@@ -131,8 +135,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
         // The label's text is made only where the operands are measured.
         if (measure != nullptr && bounds.Of(*measure, decoder, instruction) + length > widest) {
             NameBuffer buffer;
-            widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest,
-                                     bounds, length);
+            widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest);
         }
     };
 #ifdef RIDURU_WITHOUT_PREFETCH
@@ -245,14 +248,8 @@ std::size_t Survey::LongestData(std::int64_t offset, const MapLine& data, std::s
     return std::max(longest, operands.Length());
 }
 
-std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
-                                    RowBounds& bounds, std::size_t nameLength) const
+std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest) const
 {
-    // Once the longest operands so far are as long as this row's can be, its
-    // text need not be made.
-    if (measure == nullptr || bounds.Of(*measure, decoder, instruction) + nameLength <= longest) {
-        return longest;
-    }
     LineText operands;
     measure->Operands(decoder, instruction, label, operands);
     return std::max(longest, operands.Length());

@@ -98,9 +98,8 @@ private:
             }
             const auto address = reinterpret_cast<std::uintptr_t>(instruction.row);
             Kept& kept = table[(static_cast<std::uint64_t>(address) * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
-            if (kept.row != instruction.row) {
-                kept.row = instruction.row;
-                kept.bound = syntax.OperandsBound(decoder, instruction);
+            if (kept.row != instruction.row) [[unlikely]] {
+                Keep(kept, syntax, decoder, instruction);
             }
             return kept.bound;
         }
@@ -111,6 +110,12 @@ private:
             const kit::Row* row = nullptr;
             std::size_t bound = 0;
         };
+        [[gnu::noinline]] static void Keep(Kept& kept, const Syntax& syntax, const Decoder& decoder,
+                                           const Instruction& instruction)
+        {
+            kept.row = instruction.row;
+            kept.bound = syntax.OperandsBound(decoder, instruction);
+        }
         std::array<Kept, std::size_t{1} << kBits> table{};
     };
 
@@ -118,9 +123,8 @@ private:
     std::size_t LongestData(std::int64_t offset, const MapLine& line, std::size_t longest) const;
 
     // The longer of longest and the operands of the instruction, whose
-    // target is named by label, a name of nameLength characters.
-    std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
-                                RowBounds& bounds, std::size_t nameLength = 0) const;
+    // target is named by label, as the measuring syntax writes them.
+    std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest) const;
 
     const RunConfig& config;
     const Decoder& decoder;

@@ -116,6 +116,7 @@ public:
     // pass 1 measures them, and the width is set before pass 2.
     virtual bool MeasuresOperands() const { return false; }
     void SetOperandsWidth(std::uint32_t width) { operandsWidth = width; }
+    std::uint32_t OperandsWidth() const { return operandsWidth; }
 
     // Where it measures: the most characters its operands text of the
     // instruction can take, its target's name aside, so that pass 1 makes
@@ -124,7 +125,6 @@ public:
     // files, widths, shapes, which are hidden and which the machine names),
     // never on their numbers or values: a caller may keep it by row.
     virtual std::size_t OperandsBound(const Decoder&, const Instruction&) const { return kAnyLength; }
-    std::uint32_t OperandsWidth() const { return operandsWidth; }
 
     // Whether its lines carry the worded comment: where not, the listing
     // leaves the comment of every line unbuilt.

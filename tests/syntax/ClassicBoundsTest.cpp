@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,14 @@ using namespace VEDURIZEDUDIVOZIVO;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::int32_t coreId;
-    Machine machine = Machine::None;
-    bool complete = false;
-};
-
-// Every R3000 word of each opcode, rs and funct, twice over with the other
-// bits drawn at random; every 16-bit Jaguar word. A few bytes after them cut
-// the last instruction short.
-std::vector<std::uint8_t> Words(std::int32_t coreId)
+// Every 32-bit word of each opcode, rs and funct of the R3000, twice over
+// with the other bits drawn at random; every 16-bit word. A few bytes after
+// them cut the last instruction short.
+std::vector<std::uint8_t> Words(unsigned step)
 {
     std::vector<std::uint8_t> bytes;
     std::mt19937 random(28);
-    if (coreId == 0) {
+    if (step == 4) {
         for (int round = 0; round < 2; ++round) {
             for (std::uint32_t fields = 0; fields < (1u << 17); ++fields) {
                 const std::uint32_t chosen = (fields >> 11) << 26 | ((fields >> 6) & 0x1F) << 21 | (fields & 0x3F);
@@ -51,54 +45,57 @@ std::vector<std::uint8_t> Words(std::int32_t coreId)
     return bytes;
 }
 
+// Each word of bytes decoded on its own: its operands text is no longer
+// than its bound, and its bound is its row's.
+void ExpectBoundsHold(const RunConfig& config, std::span<const std::uint8_t> bytes)
+{
+    const auto decoder = CreateDecoder(config);
+    const auto syntax = CreateSyntax(ListingFormat::Text, config);
+    ASSERT_TRUE(syntax->MeasuresOperands());
+    std::map<const kit::Row*, std::size_t> boundOfRow;
+    std::size_t failures = 0;
+    std::size_t incomplete = 0;
+    for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(bytes.size()) && failures < 10;
+         offset += decoder->Step()) {
+        const Instruction instruction = decoder->Decode(offset);
+        const std::size_t bound = syntax->OperandsBound(*decoder, instruction);
+        LineText text;
+        ClassicOperands(*decoder, instruction, {}, text);
+        const std::string where =
+            std::string(instruction.mnemonic) + " at " + std::to_string(offset) + ": " + std::string(text.View());
+        if (bound < text.Length()) {
+            ADD_FAILURE() << where << " is longer than " << bound;
+            ++failures;
+        }
+        if (instruction.row == nullptr) {
+            ++incomplete;
+            continue;
+        }
+        const auto [kept, first] = boundOfRow.emplace(instruction.row, bound);
+        if (!first && kept->second != bound) {
+            ADD_FAILURE() << where << " bound " << bound << ", another word of its row " << kept->second;
+            ++failures;
+        }
+    }
+    EXPECT_GT(boundOfRow.size(), 40u);
+    EXPECT_GT(incomplete, 0u);
+}
+
 }  // namespace
 
 TEST(ClassicBounds, NoOperandsTextIsLongerThanItsRowsBound)
 {
-    const Case cases[] = {
-        {"R3000", 0},
-        {"R3000, every MIPS I instruction", 0, Machine::None, true},
-        {"R3000 with the PlayStation's names", 0, Machine::PlayStation},
-        {"GPU", 1},
-        {"GPU with the Jaguar's names", 1, Machine::Jaguar},
-        {"DSP", 2},
-        {"DSP with the Jaguar's names", 2, Machine::Jaguar},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> bytes = Words(c.coreId);
-        RunConfig config = RunConfig::ForImage(bytes, c.coreId);
-        config.machine = c.machine;
-        config.complete = c.complete;
-        const auto decoder = CreateDecoder(config);
-        const auto syntax = CreateSyntax(ListingFormat::Text, config);
-        ASSERT_TRUE(syntax->MeasuresOperands());
-        std::map<const kit::Row*, std::size_t> boundOfRow;
-        std::size_t failures = 0;
-        std::size_t incomplete = 0;
-        for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(bytes.size()) && failures < 10;
-             offset += decoder->Step()) {
-            const Instruction instruction = decoder->Decode(offset);
-            const std::size_t bound = syntax->OperandsBound(*decoder, instruction);
-            LineText text;
-            ClassicOperands(*decoder, instruction, {}, text);
-            const std::string where = std::string(instruction.mnemonic) + " at " + std::to_string(offset) + ": " +
-                                      std::string(text.View());
-            if (bound < text.Length()) {
-                ADD_FAILURE() << where << " is longer than " << bound;
-                ++failures;
-            }
-            if (instruction.row == nullptr) {
-                ++incomplete;
-                continue;
-            }
-            const auto [kept, first] = boundOfRow.emplace(instruction.row, bound);
-            if (!first && kept->second != bound) {
-                ADD_FAILURE() << where << " bound " << bound << ", another word of its row " << kept->second;
-                ++failures;
+    for (const CoreEntry& core : kCores) {
+        const std::vector<std::uint8_t> bytes = Words(core.step);
+        for (const Machine machine : {Machine::None, Machine::Jaguar, Machine::PlayStation}) {
+            for (const bool complete : {false, true}) {
+                SCOPED_TRACE(std::string(core.name) + ", names of machine " +
+                             std::to_string(static_cast<int>(machine)) + (complete ? ", complete" : ""));
+                RunConfig config = RunConfig::ForImage(bytes, core.id);
+                config.machine = machine;
+                config.complete = complete;
+                ExpectBoundsHold(config, bytes);
             }
         }
-        EXPECT_GT(boundOfRow.size(), 40u);
-        EXPECT_GT(incomplete, 0u);
     }
 }

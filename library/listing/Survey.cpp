@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 #include "Listing.h"
 #include "MapLines.h"
@@ -73,49 +72,43 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
     names.MarkNamedLines();
     BitSet naming(lineCount);  // the instructions that name a target, by line position
     std::vector<std::size_t> longest(pieces.size(), 0);
-    // Each walker takes the next piece left until none is; its bounds of
-    // rows serve all the pieces it walks.
-    std::atomic<std::size_t> nextPiece{0};
-    const std::size_t walkers = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
-    ForEachInParallel(walkers, threads, [&](std::size_t) {
+    ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
         RowBounds bounds;
-        for (std::size_t piece = nextPiece++; piece < pieces.size(); piece = nextPiece++) {
-            const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
-            std::size_t widest = longest[piece];
-            const DataItem* lastData = nullptr;
-            for (std::int64_t offset = pieces[piece]; offset < end;) {
-                if (config.map != nullptr) {
-                    const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
-                    if (line.kind != ItemKind::Code) {
-                        lastData = line.data;
-                        widest = LongestData(offset, line, widest);
-                        const auto size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
-                        if (size == 0) {
-                            break;
-                        }
-                        offset += size;
-                        continue;
+        const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
+        std::size_t widest = longest[piece];
+        const DataItem* lastData = nullptr;
+        for (std::int64_t offset = pieces[piece]; offset < end;) {
+            if (config.map != nullptr) {
+                const MapLine line = MapLineAt(*config.map, config.range.AddressOf(offset), lastData);
+                if (line.kind != ItemKind::Code) {
+                    lastData = line.data;
+                    widest = LongestData(offset, line, widest);
+                    const auto size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
+                    if (size == 0) {
+                        break;
                     }
+                    offset += size;
+                    continue;
                 }
-                const Instruction instruction = decoder.Decode(offset);
-                // A target the map names takes no number.
-                if (instruction.hasTarget && (config.map == nullptr || !config.map->HasLabel(instruction.target)) &&
-                    (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
-                     !names.SymbolAt(instruction.target).empty())) {
-                    labels.NoteTarget(instruction.target);
-                    naming.Set(static_cast<std::uint64_t>(offset - from) / step);
-                } else if (measure != nullptr && bounds.Of(*measure, decoder, instruction) > widest) {
-                    // Only a row whose operands can be longer than the longest
-                    // so far has its text made.
-                    widest = LongestOperands(instruction, {}, widest);
-                }
-                if (instruction.Incomplete()) {
-                    break;
-                }
-                offset += instruction.size;
             }
-            longest[piece] = widest;
+            const Instruction instruction = decoder.Decode(offset);
+            // A target the map names takes no number.
+            if (instruction.hasTarget && (config.map == nullptr || !config.map->HasLabel(instruction.target)) &&
+                (instruction.targetKind != TargetKind::Value || IsLineStart(instruction.target) ||
+                 !names.SymbolAt(instruction.target).empty())) {
+                labels.NoteTarget(instruction.target);
+                naming.Set(static_cast<std::uint64_t>(offset - from) / step);
+            } else if (measure != nullptr && bounds.Of(*measure, decoder, instruction) > widest) {
+                // Only a row whose operands can be longer than the longest
+                // so far has its text made.
+                widest = LongestOperands(instruction, {}, widest);
+            }
+            if (instruction.Incomplete()) {
+                break;
+            }
+            offset += instruction.size;
         }
+        longest[piece] = widest;
     });
     std::size_t widest = *std::max_element(longest.begin(), longest.end());
     RowBounds bounds;

@@ -88,7 +88,7 @@ public:
 private:
     // The measuring syntax's bound of the operands of each row met, kept by
     // the row's address in a small table, which a row whose place another
-    // holds takes over. One for each thread of a walk.
+    // holds takes over. One for each piece of a walk, on its thread.
     class RowBounds {
     public:
         std::size_t Of(const Syntax& syntax, const Decoder& decoder, const Instruction& instruction)

@@ -19,7 +19,6 @@ void Decoder::MakeIncomplete(Instruction& instruction) const
     instruction.offset = offset;
     instruction.address = range.AddressOf(offset);
     instruction.mnemonic = "DC.B";
-    instruction.operandsBound = 5 * kIncompleteBytes;
 }
 
 OperandList Decoder::Operands(const Instruction& instruction) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -58,6 +59,16 @@ public:
     // What the listing says, where operands stand, of a word no instruction
     // takes; empty for any other.
     void Note(const Instruction& instruction, LineText& note) const;
+
+    // The most characters the note of any word of the instruction's row can
+    // take; 0 for a row that decodes, whose words have none.
+    virtual std::size_t LongestNote(const Instruction&) const { return 0; }
+
+    // The most characters of the longest name the machine gives an operand
+    // of this kind and register file (a coprocessor register, a field of a
+    // command, a condition), whatever its number or value; 0 where the
+    // family names none.
+    virtual std::size_t LongestName(const Operand&) const { return 0; }
 
     unsigned Step() const { return step; }
     // The instruction set it reads; a syntax writes each family's operands

@@ -211,7 +211,6 @@ struct Instruction {
     std::uint32_t meaningfulBits = 0;
     const kit::Row* row = nullptr;
     std::string_view mnemonic;
-    std::uint32_t operandsBound = 0;  // the longest its classic operands can be, a label aside
     bool hasTarget = false;
     TargetKind targetKind = TargetKind::None;
     std::uint32_t target = 0;        // the address it names, when hasTarget

@@ -156,7 +156,6 @@ struct Row {
     // Filled in by Finished from the codes.
     Reach reach = Reach::None;
     std::uint8_t size = 0;            // bytes the instruction takes
-    std::uint32_t operandsBound = 0;  // the longest its classic operands text can be, a label aside
     std::uint32_t namedBits = 0;      // the bits of the word its operands are made of
     // A field that chose the row among several values and that no operand
     // names is written by an assembler as one of them: its bits, and the
@@ -249,7 +248,7 @@ constexpr bool CodesFit(const ParsedFormat& format, const Codes& codes)
 }
 
 // A row as the decoder reads it. The family's traits give what follows from
-// its codes: its reach, its size and the longest text of each operand.
+// its codes: its reach, its size and the bits its operands are made of.
 template <typename Family>
 constexpr Row Finished(Row row)
 {
@@ -258,18 +257,6 @@ constexpr Row Finished(Row row)
     row.namedBits = 0;
     for (const std::uint8_t field : row.operands) {
         row.namedBits |= Family::FieldMask(field);
-    }
-    if (row.Undecoded()) {
-        const Codes args = row.noteArgs;
-        row.operandsBound = static_cast<std::uint32_t>(
-            row.note.LongestText([&args](std::size_t i) { return i < args.size() ? Family::LongestValue(args[i]) : 0; }));
-    } else {
-        std::size_t bound = 0;
-        const std::size_t count = CountCodes(row.operands);
-        for (std::size_t i = 0; i < count; ++i) {
-            bound += Family::LongestOperand(row.operands[i]) + (i != 0 ? 2 : 0);  // ", " between
-        }
-        row.operandsBound = static_cast<std::uint32_t>(bound);
     }
     return row;
 }

@@ -88,7 +88,6 @@ Instruction JagRISC::DecodeAt(std::int64_t offset) const
     instruction.meaningfulBits = choice.decidedBits | row.namedBits;
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
-    instruction.operandsBound = row.operandsBound;
     if (row.reach != kit::Reach::None) {
         // JR counts in words from the word after it; a MOVEI's value may be
         // the address of a line.
@@ -166,6 +165,18 @@ void JagRISC::CommentOf(const Instruction& instruction, std::string_view targetN
 }
 
 void JagRISC::NoteOf(const Instruction&, LineText&) const {}
+
+std::size_t JagRISC::LongestName(const Operand& operand) const
+{
+    static constexpr std::size_t kLongestCondition = [] {
+        std::size_t longest = 0;
+        for (const std::string_view name : kConditionNames) {
+            longest = name.size() > longest ? name.size() : longest;
+        }
+        return longest;
+    }();
+    return operand.kind == OperandKind::Condition ? kLongestCondition : 0;
+}
 
 bool JagRISC::NameValue(const Instruction& instruction, MachineName& named) const
 {

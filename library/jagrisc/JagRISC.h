@@ -19,6 +19,8 @@ public:
     // address names it.
     bool NameValue(const Instruction& instruction, MachineName& named) const override;
 
+    std::size_t LongestName(const Operand& operand) const override;
+
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
     std::uint32_t SizeAt(std::int64_t offset) const override;

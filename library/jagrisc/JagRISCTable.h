@@ -82,8 +82,6 @@ struct Traits {
                    : 2;
     }
 
-    static constexpr std::size_t LongestValue(std::uint8_t) { return 2; }
-
     static constexpr bool IsMemory(std::uint8_t field)
     {
         return field == IndirectRm || field == R14Long || field == R15Long || field == R14Index || field == R15Index;
@@ -103,30 +101,6 @@ struct Traits {
         case NamedImmediate:
         case Pc: return 0;
         default: return 0x03E0;
-        }
-    }
-
-    // The most characters an operand takes in the classic listing; a label
-    // is counted apart.
-    static constexpr std::size_t LongestOperand(std::uint8_t field)
-    {
-        switch (field) {
-        case Rn:
-        case Rm: return 3;                  // R31
-        case Quick:
-        case Raw:
-        case ShiftLeftCount: return 4;      // #$20
-        case SignedQuick: return 5;         // #-$10
-        case Immediate:
-        case NamedImmediate: return 10;     // #$ffffffff
-        case Condition: return 2;           // NE, ??
-        case IndirectRm: return 5;          // (R31)
-        case R14Long:
-        case R15Long: return 13;            // (R14 + $20)
-        case R14Index:
-        case R15Index: return 12;           // (R14 + R31)
-        case Pc: return 2;
-        default: return 0;
         }
     }
 };

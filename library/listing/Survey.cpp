@@ -73,6 +73,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
     BitSet naming(lineCount);  // the instructions that name a target, by line position
     std::vector<std::size_t> longest(pieces.size(), 0);
     ForEachInParallel(pieces.size(), threads, [&](std::size_t piece) {
+        RowBounds bounds;
         const std::int64_t end = piece + 1 < pieces.size() ? pieces[piece + 1] : to;
         std::size_t widest = longest[piece];
         const DataItem* lastData = nullptr;
@@ -82,7 +83,7 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
                 if (line.kind != ItemKind::Code) {
                     lastData = line.data;
                     widest = LongestData(offset, line, widest);
-                    const std::uint32_t size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
+                    const auto size = static_cast<std::uint32_t>(config.image.BytesAt(offset, line.size).size());
                     if (size == 0) {
                         break;
                     }
@@ -97,7 +98,9 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
                  !names.SymbolAt(instruction.target).empty())) {
                 labels.NoteTarget(instruction.target);
                 naming.Set(static_cast<std::uint64_t>(offset - from) / step);
-            } else {
+            } else if (measure != nullptr && bounds.Of(*measure, decoder, instruction) > widest) {
+                // Only a row whose operands can be longer than the longest
+                // so far has its text made.
                 widest = LongestOperands(instruction, {}, widest);
             }
             if (instruction.Incomplete()) {
@@ -108,22 +111,24 @@ std::vector<std::int64_t> Survey::Run(std::size_t pieceLines, unsigned threads)
         longest[piece] = widest;
     });
     std::size_t widest = *std::max_element(longest.begin(), longest.end());
+    RowBounds bounds;
     const auto number = [&](const Instruction& instruction) {
         const std::string_view name = names.SymbolAt(instruction.target);
         if (!name.empty() && !IsLineStart(instruction.target)) {
             equates.push_back({name, instruction.target});
         }
         if (!name.empty()) {
-            widest = LongestOperands(instruction, name, widest, name.size());
+            if (measure != nullptr && bounds.Of(*measure, decoder, instruction) + name.size() > widest) {
+                widest = LongestOperands(instruction, name, widest);
+            }
             return;
         }
         const std::int32_t label = labels.GetOrAddLabel(instruction.target);
         const std::size_t length = names.LengthOfNumber(label, instruction.target);
         // The label's text is made only where the operands are measured.
-        if (measure != nullptr && instruction.operandsBound + length > widest) {
+        if (measure != nullptr && bounds.Of(*measure, decoder, instruction) + length > widest) {
             NameBuffer buffer;
-            widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest,
-                                     length);
+            widest = LongestOperands(instruction, names.NameOfNumber(label, instruction.target, buffer), widest);
         }
     };
 #ifdef RIDURU_WITHOUT_PREFETCH
@@ -236,14 +241,8 @@ std::size_t Survey::LongestData(std::int64_t offset, const MapLine& data, std::s
     return std::max(longest, operands.Length());
 }
 
-std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
-                                    std::size_t nameLength) const
+std::size_t Survey::LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest) const
 {
-    // Once the longest operands so far are as long as this row's can be, its
-    // text need not be made.
-    if (measure == nullptr || instruction.operandsBound + nameLength <= longest) {
-        return longest;
-    }
     LineText operands;
     measure->Operands(decoder, instruction, label, operands);
     return std::max(longest, operands.Length());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,13 +86,45 @@ public:
     std::uint32_t LineSize(std::int64_t offset, const DataItem*& lastData) const;
 
 private:
+    // The measuring syntax's bound of the operands of each row met, kept by
+    // the row's address in a small table, which a row whose place another
+    // holds takes over. One for each piece of a walk, on its thread.
+    class RowBounds {
+    public:
+        std::size_t Of(const Syntax& syntax, const Decoder& decoder, const Instruction& instruction)
+        {
+            if (instruction.row == nullptr) {
+                return syntax.OperandsBound(decoder, instruction);  // the bytes at the end of the file
+            }
+            const auto address = reinterpret_cast<std::uintptr_t>(instruction.row);
+            Kept& kept = table[(static_cast<std::uint64_t>(address) * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
+            if (kept.row != instruction.row) [[unlikely]] {
+                Keep(kept, syntax, decoder, instruction);
+            }
+            return kept.bound;
+        }
+
+    private:
+        static constexpr unsigned kBits = 9;
+        struct Kept {
+            const kit::Row* row = nullptr;
+            std::size_t bound = 0;
+        };
+        [[gnu::noinline]] static void Keep(Kept& kept, const Syntax& syntax, const Decoder& decoder,
+                                           const Instruction& instruction)
+        {
+            kept.row = instruction.row;
+            kept.bound = syntax.OperandsBound(decoder, instruction);
+        }
+        std::array<Kept, std::size_t{1} << kBits> table{};
+    };
+
     // The longer of longest and the operands of the data line at offset.
     std::size_t LongestData(std::int64_t offset, const MapLine& line, std::size_t longest) const;
 
     // The longer of longest and the operands of the instruction, whose
-    // target is named by label, a name of nameLength characters.
-    std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest,
-                                std::size_t nameLength = 0) const;
+    // target is named by label, as the measuring syntax writes them.
+    std::size_t LongestOperands(const Instruction& instruction, std::string_view label, std::size_t longest) const;
 
     const RunConfig& config;
     const Decoder& decoder;

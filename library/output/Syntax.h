@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,6 +118,14 @@ public:
     void SetOperandsWidth(std::uint32_t width) { operandsWidth = width; }
     std::uint32_t OperandsWidth() const { return operandsWidth; }
 
+    // Where it measures: the most characters its operands text of the
+    // instruction can take, its target's name aside, so that pass 1 makes
+    // the text only of an instruction that may be the longest so far. It
+    // depends only on what the row's operands are (their kinds, register
+    // files, widths, shapes, which are hidden and which the machine names),
+    // never on their numbers or values: a caller may keep it by row.
+    virtual std::size_t OperandsBound(const Decoder&, const Instruction&) const { return kAnyLength; }
+
     // Whether its lines carry the worded comment: where not, the listing
     // leaves the comment of every line unbuilt.
     virtual bool WritesComments() const { return true; }
@@ -158,6 +167,9 @@ public:
     virtual void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& out) const = 0;
 
 protected:
+    // As long as any text can be: the survey then makes every text.
+    static constexpr std::size_t kAnyLength = 0xFFFFFFFF;
+
     ImageView image;
     Range range;
     Machine machine = Machine::None;

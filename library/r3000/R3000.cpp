@@ -1,5 +1,6 @@
 #include "R3000.h"
 
+#include <algorithm>
 
 #include "R3000Tables.h"
 #include "base/TextFormat.h"
@@ -53,6 +54,41 @@ constexpr std::array<std::string_view, 2> kGteLmTexts{"lm=0", "lm=1"};
 constexpr std::array<std::string_view, 4> kGteMxTexts{"mx=RT", "mx=LLM", "mx=LCM", "mx=3"};
 constexpr std::array<std::string_view, 4> kGteVTexts{"v=V0", "v=V1", "v=V2", "v=IR"};
 constexpr std::array<std::string_view, 4> kGteCvTexts{"cv=TR", "cv=BK", "cv=FC", "cv=none"};
+
+// The most characters of any of texts.
+template <std::size_t size>
+constexpr std::size_t Longest(const std::array<std::string_view, size>& texts, std::size_t longest = 0)
+{
+    for (const std::string_view text : texts) {
+        longest = text.size() > longest ? text.size() : longest;
+    }
+    return longest;
+}
+
+// The longest name of each kind of named operand, from the tables of names.
+struct LongestNames {
+    std::size_t cop0 = 0;
+    std::size_t copData = 0;
+    std::size_t copControl = 0;
+    std::size_t flag = 0;   // sf, lm: one bit
+    std::size_t field = 0;  // mx, v, cv: two
+
+    LongestNames()
+    {
+        cop0 = Longest(R3000::cop0RegisterNames);
+        for (const auto* texts : {&kGteSfTexts, &kGteLmTexts}) {
+            flag = Longest(*texts, flag);
+        }
+        for (const auto* texts : {&kGteMxTexts, &kGteVTexts, &kGteCvTexts}) {
+            field = Longest(*texts, field);
+        }
+        for (unsigned number = 0; number < 32; ++number) {
+            cop0 = std::max(cop0, PlayStationCop0(number).size());
+            copData = std::max(copData, GteDataRegisterName(number).size());
+            copControl = std::max(copControl, GteControlRegisterName(number).size());
+        }
+    }
+};
 
 // Everything a row's comment and note can name, for one word.
 struct Values {
@@ -143,7 +179,6 @@ Instruction R3000::DecodeAt(std::int64_t offset) const
     instruction.meaningfulBits = choice.decidedBits | row.namedBits;
     instruction.row = &row;
     instruction.mnemonic = row.mnemonic;
-    instruction.operandsBound = row.operandsBound;
     if (row.reach != kit::Reach::None) {
         // The delay slot is the base of a branch target; a jump stays in the
         // 256 MiB region of the delay slot's address.
@@ -267,6 +302,33 @@ void R3000::NoteOf(const Instruction& instruction, LineText& note) const
     const Row& row = *instruction.row;
     if (row.Undecoded()) {
         Format(note, row.note, row.noteArgs, Values{Fields(instruction.word), instruction.selector});
+    }
+}
+
+std::size_t R3000::LongestNote(const Instruction& instruction) const
+{
+    if (instruction.row == nullptr || !instruction.row->Undecoded()) {
+        return 0;
+    }
+    const Codes& args = instruction.row->noteArgs;
+    return instruction.row->note.LongestText(
+        [&args](std::size_t i) { return i < args.size() ? Traits::LongestValue(args[i]) : 0; });
+}
+
+std::size_t R3000::LongestName(const Operand& operand) const
+{
+    static const LongestNames longest;
+    if (operand.kind == OperandKind::Immediate) {
+        return operand.bits <= 1 ? longest.flag : longest.field;  // sf=1, cv=none ...
+    }
+    if (operand.kind != OperandKind::Register) {
+        return 0;
+    }
+    switch (operand.file) {
+    case RegisterFile::Cop0: return longest.cop0;
+    case RegisterFile::CopData: return longest.copData;
+    case RegisterFile::CopControl: return longest.copControl;
+    default: return 0;
     }
 }
 

@@ -36,6 +36,9 @@ public:
     // The one line a hunt gives on this core: it has no hunt.
     static void Hunt(const RunConfig& config, const FindingSink& found);
 
+    std::size_t LongestNote(const Instruction& instruction) const override;
+    std::size_t LongestName(const Operand& operand) const override;
+
 protected:
     Instruction DecodeAt(std::int64_t offset) const override;
     std::uint32_t SizeAt(std::int64_t offset) const override;

@@ -154,41 +154,6 @@ struct Traits {
         default: return 2;
         }
     }
-
-    // The most characters an operand takes in the classic listing; a label
-    // is counted apart.
-    static constexpr std::size_t LongestOperand(std::uint8_t field)
-    {
-        switch (field) {
-        case Rs:
-        case Rt:
-        case Rd:
-        case Fd:
-        case Fs:
-        case Ft: return 3;  // R31, F31
-        case Sel: return 1;
-        case Shamt:
-        case Imm:
-        case SImm: return 5;                           // $ffff
-        case Code: return 6;                           // $fffff
-        case Operation: return 8;                      // $1ffffff
-        case Mem: return 10;                           // $ffff(R31)
-        case CopRt:
-        case CopRd:
-        case CopControlRd: return 5;                   // R[31]
-        case Cop0Name:
-        case PsCop0:
-        case GteDataRd:
-        case GteControlRd:
-        case GteDataRt: return 8;                      // the longest register name
-        case GteSf:
-        case GteLm:
-        case GteV: return 4;                           // sf=1, v=V0
-        case GteMx: return 6;                          // mx=LLM
-        case GteCv: return 7;                          // cv=none
-        default: return 0;
-        }
-    }
 };
 
 // The all-zero word, in every mode.

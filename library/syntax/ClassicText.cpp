@@ -1,5 +1,7 @@
 // The classic listing: a line per instruction, tab-separated columns laid out
 // for tab stops of 4, the comment column after the longest operands.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "Writing.h"
@@ -163,6 +165,80 @@ Spelling SpellingOf(CoreFamily family, const Instruction& instruction, const Ope
     return Spelling::Register;
 }
 
+// Both machines have 32 registers in a file: a register's number has at
+// most 2 digits.
+constexpr std::size_t kRegisterDigits = 2;
+
+// The distance of the Jaguar's (R14 + n) is 1 to 32 longs, a 5-bit field
+// with 0 standing for 32: at most 2 digits.
+constexpr std::size_t kLongsDigits = 2;
+
+// The most hexadecimal digits of a field of bits bits; a field of no stated
+// width is taken for a whole word.
+constexpr std::size_t HexDigits(unsigned bits)
+{
+    return bits == 0 || bits >= 32 ? 8 : (bits + 3) / 4;
+}
+
+// The same for a field whose value may also be 2 to the power of its bits
+// (a quick value of the Jaguar, where 0 stands for 32).
+constexpr std::size_t HexDigitsOrPower(unsigned bits)
+{
+    return bits == 0 || bits >= 31 ? 8 : (bits + 4) / 4;
+}
+
+// The most characters of an operand's value in signed 32-bit decimal.
+constexpr std::size_t DecimalLength(const Operand& operand)
+{
+    if (operand.bits == 0 || operand.bits >= 32) {
+        return 11;  // -2147483648
+    }
+    std::uint64_t largest =
+        operand.isSigned ? std::uint64_t{1} << (operand.bits - 1) : (std::uint64_t{1} << operand.bits) - 1;
+    std::size_t length = operand.isSigned ? 2 : 1;  // the sign and the last digit
+    while (largest >= 10) {
+        largest /= 10;
+        ++length;
+    }
+    return length;
+}
+
+// The most characters operand can take written as spelling, whatever its
+// number or value; a label is counted apart.
+std::size_t LongestSpelled(const Decoder& decoder, const Operand& operand, Spelling spelling)
+{
+    switch (spelling) {
+    case Spelling::Register:
+    case Spelling::Float: return 1 + kRegisterDigits;
+    case Spelling::Bracketed: return 3 + kRegisterDigits;
+    case Spelling::Name:
+        if (operand.kind == OperandKind::Register) {
+            // A coprocessor register by the machine's name, or R[n] where a
+            // number has none.
+            return std::max(3 + kRegisterDigits, decoder.LongestName(operand));
+        }
+        return decoder.LongestName(operand);
+    case Spelling::Condition: return decoder.LongestName(operand);
+    case Spelling::Pc: return 2;
+    case Spelling::Hex2: return 1 + std::max<std::size_t>(2, HexDigits(operand.bits));
+    case Spelling::Hex4: return 1 + std::max<std::size_t>(4, HexDigits(operand.bits));
+    case Spelling::Hex5: return 1 + std::max<std::size_t>(5, HexDigits(operand.bits));
+    case Spelling::Hex7: return 1 + std::max<std::size_t>(7, HexDigits(operand.bits));
+    case Spelling::Decimal: return DecimalLength(operand);
+    case Spelling::HashHex: return 2 + std::max<std::size_t>(2, HexDigitsOrPower(operand.bits));
+    case Spelling::HashSignedHex: return 3 + std::max<std::size_t>(2, HexDigits(operand.bits));
+    case Spelling::MemoryHex4:
+    case Spelling::MemoryHexShort:
+        return 1 + std::max<std::size_t>(spelling == Spelling::MemoryHex4 ? 4 : 1, HexDigits(operand.bits)) + 3 +
+               kRegisterDigits;
+    case Spelling::Indirect: return 3 + kRegisterDigits;
+    case Spelling::IndexedLongs: return 7 + kRegisterDigits + std::max<std::size_t>(2, kLongsDigits);
+    case Spelling::IndexedRegister: return 7 + 2 * kRegisterDigits;
+    case Spelling::Label: return 0;
+    }
+    return 0;
+}
+
 // One operand at p, at or below limit: a name or label is cut at limit, any
 // other operand takes a few bytes of the room beyond it.
 char* Spell(char* p, char* limit, const Operand& operand, Spelling spelling, std::string_view targetName)
@@ -202,6 +278,27 @@ public:
     using Syntax::Syntax;
 
     bool MeasuresOperands() const override { return true; }
+
+    std::size_t OperandsBound(const Decoder& decoder, const Instruction& instruction) const override
+    {
+        if (instruction.row != nullptr && instruction.row->Undecoded()) {
+            return decoder.LongestNote(instruction);
+        }
+        const OperandList operands = decoder.Operands(instruction);
+        const CoreFamily family = decoder.InstructionFamily();
+        std::size_t bound = 0;
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            const Operand& operand = operands[i];
+            if (operand.hidden) {
+                continue;
+            }
+            // A condition's "always" and its comma are counted all the same.
+            bound += shown++ != 0 ? 2 : 0;
+            bound += LongestSpelled(decoder, operand, SpellingOf(family, instruction, operand, i));
+        }
+        return bound;
+    }
 
     void WriteLine(const ListingLine& line, bool labelColumn, OutputBuffer& buffer) const override
     {

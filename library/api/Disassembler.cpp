@@ -100,7 +100,7 @@ struct Disassembler::State {
         into.address = instruction.address;
         into.size = instruction.size;
         into.word = instruction.word;
-        into.mnemonic.assign(instruction.mnemonic);
+        into.mnemonic.assign(ClassicMnemonic(instruction));
         into.undecoded = instruction.row != nullptr && instruction.row->Undecoded();
         into.group = GroupName(instruction.row != nullptr ? instruction.row->facts.group : InstructionGroup::None);
 

@@ -127,6 +127,11 @@ private:
             }
             const Instruction instruction = decoder->Decode(offset);
             builder.Fill<symbolNamed, machineNamed>(instruction, room, line);
+            // The bytes a cut-off instruction leaves carry the classic
+            // listing's word, which observers and JSON lines read too.
+            if (instruction.Incomplete()) {
+                line.mnemonic = ClassicMnemonic(instruction);
+            }
             syntax.Operands(*decoder, instruction, line.targetName, operands);
             if (commented) {
                 decoder->Comment(instruction, line.targetName, comment);

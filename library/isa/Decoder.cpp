@@ -18,7 +18,6 @@ void Decoder::MakeIncomplete(Instruction& instruction) const
     instruction = Instruction{};
     instruction.offset = offset;
     instruction.address = range.AddressOf(offset);
-    instruction.mnemonic = "DC.B";
 }
 
 OperandList Decoder::Operands(const Instruction& instruction) const

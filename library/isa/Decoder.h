@@ -27,8 +27,8 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     // The instruction whose first byte lies at offset. One that runs past the
-    // end of the file is not decoded: it comes back Incomplete(), and its
-    // bytes are listed as DC.B.
+    // end of the file is not decoded: it comes back Incomplete(), without a
+    // mnemonic; each syntax writes the bytes left its own way.
     Instruction Decode(std::int64_t offset) const
     {
         Instruction instruction = DecodeAt(offset);
@@ -76,7 +76,8 @@ public:
     CoreFamily InstructionFamily() const { return family; }
     const Range& GetRange() const { return range; }
 
-    // A DC.B line shows at most this many of the bytes left in the file.
+    // The line of a cut-off instruction shows at most this many of the bytes
+    // left in the file.
     static constexpr std::size_t kIncompleteBytes = 8;
 
 protected:

@@ -15,6 +15,13 @@ namespace VEDURIZEDUDIVOZIVO {
 void ClassicOperands(const Decoder& decoder, const Instruction& instruction, std::string_view targetName,
                      LineText& out);
 
+// The mnemonic of an instruction as the classic listing writes it: DC.B for
+// the bytes of one the end of the file cuts off.
+inline std::string_view ClassicMnemonic(const Instruction& instruction)
+{
+    return instruction.Incomplete() ? std::string_view("DC.B") : instruction.mnemonic;
+}
+
 // One operand as the classic listing writes it; a condition's "always" is
 // its empty name.
 void ClassicOperand(CoreFamily family, const Instruction& instruction, const OperandList& operands, std::size_t index,

@@ -254,29 +254,16 @@ struct Placed {
     Variant variant;
 };
 
-TEST(CodeRegions, FindsRoutinesWhereverTheyLie)
+// Bytes and the regions they hold, each found within 8 bytes of where it
+// lies, with its variant and a confidence of at least 50.
+struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<Placed> expected;
+};
+
+void ExpectRegions(const std::vector<Case>& cases)
 {
-    const Bytes gpu = GpuRoutine();
-    const Bytes dsp = DspRoutine();
-    const auto g = static_cast<std::int64_t>(gpu.size());
-    const auto d = static_cast<std::int64_t>(dsp.size());
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        std::vector<Placed> expected;
-    };
-    const std::vector<Case> cases = {
-        {"alone", gpu, {{0, g, Variant::Gpu}}},
-        {"in random bytes", Concatenate({RandomBytes(3000, 3), gpu, RandomBytes(5001, 4)}),
-         {{3000, 3000 + g, Variant::Gpu}}},
-        {"at the very start", Concatenate({dsp, RandomBytes(4096, 5)}), {{0, d, Variant::Dsp}}},
-        {"at the very end, odd size", Concatenate({RandomBytes(4097, 6), Bytes{0}, dsp, Bytes{0x42}}),
-         {{4098, 4098 + d, Variant::Dsp}}},
-        {"among text and zeros", Concatenate({Text(1000), Bytes(512, 0), gpu, Bytes(512, 0), Text(999)}),
-         {{1512, 1512 + g, Variant::Gpu}}},
-        {"two cores", Concatenate({RandomBytes(2048, 7), gpu, RandomBytes(2048, 8), dsp, RandomBytes(2048, 9)}),
-         {{2048, 2048 + g, Variant::Gpu}, {4096 + g, 4096 + g + d, Variant::Dsp}}},
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<CodeRegion> regions = FindCodeRegions(c.bytes);
@@ -289,6 +276,27 @@ TEST(CodeRegions, FindsRoutinesWhereverTheyLie)
             EXPECT_LE(regions[i].confidence, 100);
         }
     }
+}
+
+TEST(CodeRegions, FindsRoutinesWhereverTheyLie)
+{
+    const Bytes gpu = GpuRoutine();
+    const Bytes dsp = DspRoutine();
+    const auto g = static_cast<std::int64_t>(gpu.size());
+    const auto d = static_cast<std::int64_t>(dsp.size());
+    const std::vector<Case> cases = {
+        {"alone", gpu, {{0, g, Variant::Gpu}}},
+        {"in random bytes", Concatenate({RandomBytes(3000, 3), gpu, RandomBytes(5001, 4)}),
+         {{3000, 3000 + g, Variant::Gpu}}},
+        {"at the very start", Concatenate({dsp, RandomBytes(4096, 5)}), {{0, d, Variant::Dsp}}},
+        {"at the very end, odd size", Concatenate({RandomBytes(4097, 6), Bytes{0}, dsp, Bytes{0x42}}),
+         {{4098, 4098 + d, Variant::Dsp}}},
+        {"among text and zeros", Concatenate({Text(1000), Bytes(512, 0), gpu, Bytes(512, 0), Text(999)}),
+         {{1512, 1512 + g, Variant::Gpu}}},
+        {"two cores", Concatenate({RandomBytes(2048, 7), gpu, RandomBytes(2048, 8), dsp, RandomBytes(2048, 9)}),
+         {{2048, 2048 + g, Variant::Gpu}, {4096 + g, 4096 + g + d, Variant::Dsp}}},
+    };
+    ExpectRegions(cases);
 }
 
 TEST(CodeRegions, OddOffsetsOnRequest)
@@ -356,11 +364,6 @@ TEST(CodeRegions, VariantFromWhatTheBytesShow)
     const auto n = static_cast<std::int64_t>(neutral.size());
     const auto g = static_cast<std::int64_t>(gpu.size());
     const auto d = static_cast<std::int64_t>(dsp.size());
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        std::vector<Placed> expected;
-    };
     const std::vector<Case> cases = {
         {"nothing tells the cores apart", Concatenate({RandomBytes(2000, 22), neutral, RandomBytes(2000, 23)}),
          {{2000, 2000 + n, Variant::Either}}},
@@ -374,16 +377,7 @@ TEST(CodeRegions, VariantFromWhatTheBytesShow)
          Concatenate({gpu, RandomBytes(9000, 28), neutral, RandomBytes(100, 29)}),
          {{0, g, Variant::Gpu}, {9000 + g, 9000 + g + n, Variant::Either}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<CodeRegion> regions = FindCodeRegions(c.bytes);
-        ASSERT_EQ(regions.size(), c.expected.size());
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(regions[i].start), static_cast<double>(c.expected[i].start), 8.0);
-            EXPECT_NEAR(static_cast<double>(regions[i].end), static_cast<double>(c.expected[i].end), 8.0);
-            EXPECT_EQ(regions[i].variant, c.expected[i].variant);
-        }
-    }
+    ExpectRegions(cases);
 }
 
 TEST(CodeRegions, ShortPieces)
@@ -392,11 +386,6 @@ TEST(CodeRegions, ShortPieces)
     const Bytes gpu = GpuRoutine();
     const auto k = static_cast<std::int64_t>(kernel.size());
     const auto g = static_cast<std::int64_t>(gpu.size());
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        std::vector<Placed> expected;
-    };
     const std::vector<Case> cases = {
         {"a kernel of 56 bytes alone", Concatenate({RandomBytes(2000, 40), kernel, RandomBytes(2000, 41)}),
          {{2000, 2000 + k, Variant::Either}}},
@@ -406,16 +395,7 @@ TEST(CodeRegions, ShortPieces)
          Concatenate({RandomBytes(2000, 42), gpu, Table(64, 43), kernel, RandomBytes(1000, 44)}),
          {{2000, 2000 + g, Variant::Gpu}, {2128 + g, 2128 + g + k, Variant::Gpu}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<CodeRegion> regions = FindCodeRegions(c.bytes);
-        ASSERT_EQ(regions.size(), c.expected.size());
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(regions[i].start), static_cast<double>(c.expected[i].start), 8.0);
-            EXPECT_NEAR(static_cast<double>(regions[i].end), static_cast<double>(c.expected[i].end), 8.0);
-            EXPECT_EQ(regions[i].variant, c.expected[i].variant);
-        }
-    }
+    ExpectRegions(cases);
 }
 
 TEST(CodeRegions, OriginFromTheJumpsIntoTheRegion)

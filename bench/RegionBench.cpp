@@ -1025,9 +1025,22 @@ int main(int argc, char** argv)
                         kind = stretch.kind;
                     }
                 }
-                std::printf("  region %8lld-%8lld %s %d in %s, origin %06x (%d)\n", static_cast<long long>(r.start),
+                // Where it runs, if it lies in an image of known address and jumps within itself there.
+                std::string runs;
+                for (const Truth& t : truth) {
+                    if (t.load != 0 && r.start >= t.start && r.start < t.end) {
+                        const auto at = static_cast<std::uint32_t>(t.load + (r.start - t.base));
+                        if (JumpsWithin(bytes, r, at)) {
+                            char text[32];
+                            std::snprintf(text, sizeof text, ", runs at %06x", at);
+                            runs = text;
+                        }
+                        break;
+                    }
+                }
+                std::printf("  region %8lld-%8lld %s %d in %s, origin %06x (%d)%s\n", static_cast<long long>(r.start),
                             static_cast<long long>(r.end), Name(r.variant), r.confidence, kind, r.origin,
-                            r.originConfidence);
+                            r.originConfidence, runs.c_str());
             }
         }
         Score(regions, truth, bytes, counts);

@@ -121,6 +121,8 @@ constexpr int kJumpValueHit = 4;
 constexpr int kJumpValueOnInstruction = 1;
 constexpr int kJumpValueMiss = -4;  // a jump target inside the region but not on an instruction
 constexpr std::size_t kMaxOriginValues = 256;
+constexpr std::uint32_t kBoundSlack = 16;  // bytes a region may reach past either end of its RAM
+constexpr std::int64_t kSplitGap = 256;  // regions closer than this may be one program cut by the finder
 
 constexpr std::size_t kThreadedSize = 1 << 20;  // bytes from which both alignments run at once
 
@@ -903,14 +905,14 @@ RegionFacts Walk(std::span<const std::uint8_t> bytes, const CodeRegion& region)
 // The origin that puts the most MOVEI values of the region on its instruction
 // starts (jump targets) or inside it, among those that keep the region inside
 // one local RAM; with a confidence from how far it beats the next best.
-void FindOrigin(const RegionFacts& facts, CodeRegion& region)
+int FindOrigin(const RegionFacts& facts, CodeRegion& region)
 {
     const std::int64_t length = region.end - region.start;
     const auto wordCount = static_cast<std::int64_t>(facts.starts.size());
     const bool anyJump = std::any_of(facts.values.begin(), facts.values.end(),
                                      [](const RegionFacts::Value& value) { return value.jumpedTo; });
     if (!anyJump) {
-        return;
+        return 0;
     }
     const auto scoreOf = [&](std::uint32_t origin) {
         int score = 0;
@@ -923,7 +925,10 @@ void FindOrigin(const RegionFacts& facts, CodeRegion& region)
                 continue;  // data: tables lie anywhere, often beyond the code
             }
             const unsigned start = at % 2 == 0 && at / 2 < wordCount ? facts.starts[static_cast<std::size_t>(at / 2)] : 0;
-            score += start == 2 ? kJumpValueHit : start == 1 ? kJumpValueOnInstruction : kJumpValueMiss;
+            score += start == 2   ? kJumpValueHit
+                     : start == 1 ? kJumpValueOnInstruction
+                     : start == 3 ? 0  // between the regions of one program: not known
+                                  : kJumpValueMiss;
         }
         return score;
     };
@@ -937,8 +942,10 @@ void FindOrigin(const RegionFacts& facts, CodeRegion& region)
             continue;
         }
         // Votes of the jump targets, one slot per even origin that keeps the region inside the RAM.
-        const auto last = static_cast<std::uint32_t>(ram.end - static_cast<std::uint32_t>(length));
-        std::vector<std::uint16_t> votes((last - ram.first) / 2 + 1, 0);
+        // The finder's bounds may take in a few bytes of what lies around the program.
+        const std::uint32_t lowest = ram.first - kBoundSlack;
+        const auto last = static_cast<std::uint32_t>(ram.end + kBoundSlack - static_cast<std::uint32_t>(length));
+        std::vector<std::uint16_t> votes((last - lowest) / 2 + 1, 0);
         for (const RegionFacts::Value& value : facts.values) {
             if (!value.jumpedTo || value.value < ram.first || value.value >= ram.end || value.value % 2 != 0) {
                 continue;
@@ -948,8 +955,8 @@ void FindOrigin(const RegionFacts& facts, CodeRegion& region)
                     continue;
                 }
                 const std::int64_t origin = static_cast<std::int64_t>(value.value) - 2 * w;
-                if (facts.starts[static_cast<std::size_t>(w)] == 2 && origin >= ram.first && origin <= last) {
-                    ++votes[static_cast<std::size_t>((origin - ram.first) / 2)];
+                if (facts.starts[static_cast<std::size_t>(w)] == 2 && origin >= lowest && origin <= last) {
+                    ++votes[static_cast<std::size_t>((origin - lowest) / 2)];
                 }
             }
         }
@@ -959,33 +966,86 @@ void FindOrigin(const RegionFacts& facts, CodeRegion& region)
         }
         for (std::size_t slot = 0; slot < votes.size(); ++slot) {
             if (votes[slot] + 1 >= most) {
-                const auto origin = static_cast<std::uint32_t>(ram.first + 2 * slot);
+                const auto origin = static_cast<std::uint32_t>(lowest + 2 * slot);
                 best.push_back({origin, scoreOf(origin)});
             }
         }
     }
     if (best.empty()) {
-        return;
+        return 0;
     }
     // Ties go to the lower origin: programs are loaded from the start of the RAM up.
     std::stable_sort(best.begin(), best.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     const int top = best[0].score;
     const int next = best.size() > 1 ? best[1].score : 0;
     if (top < 2 * kJumpValueHit) {
-        return;  // one jump target fits any instruction
+        return 0;  // one jump target fits any instruction
     }
     const double margin = static_cast<double>(top - std::max(next, 0)) / kJumpValueHit;
     region.origin = best[0].origin;
     region.originConfidence = static_cast<int>(std::floor(100.0 * (1.0 - std::exp2(-2.0 * margin)) + 0.5));
     if (region.originConfidence == 0) {
         region.origin = 0;
+        return 0;
+    }
+    return top;
+}
+
+// A program split into regions close together (a stretch the finder could
+// not tell from data between them) runs as it lies: placed as one, the jump
+// targets of each region into the others count too. A region takes the place
+// found so unless its own origin is as well founded.
+void PlaceTogether(const std::vector<RegionFacts>& facts, const std::vector<int>& scores, std::vector<CodeRegion>& regions)
+{
+    for (std::size_t first = 0; first < regions.size();) {
+        std::size_t last = first;
+        while (last + 1 < regions.size() && regions[last + 1].start - regions[last].end <= kSplitGap) {
+            ++last;
+        }
+        if (last > first) {
+            RegionFacts joint;
+            CodeRegion span = regions[first];
+            span.end = regions[last].end;
+            span.originConfidence = 0;
+            span.origin = 0;
+            joint.starts.assign(static_cast<std::size_t>((span.end - span.start + 1) / 2), 3);
+            for (std::size_t i = first; i <= last; ++i) {
+                const auto offset = static_cast<std::size_t>((regions[i].start - span.start) / 2);
+                if ((regions[i].start - span.start) % 2 != 0) {
+                    continue;
+                }
+                for (std::size_t w = 0; w < facts[i].starts.size() && offset + w < joint.starts.size(); ++w) {
+                    joint.starts[offset + w] = facts[i].starts[w];
+                }
+                for (const RegionFacts::Value& value : facts[i].values) {
+                    auto known = std::find_if(joint.values.begin(), joint.values.end(),
+                                              [&](const RegionFacts::Value& seen) { return seen.value == value.value; });
+                    if (known == joint.values.end()) {
+                        joint.values.push_back(value);
+                    } else {
+                        known->jumpedTo = known->jumpedTo || value.jumpedTo;
+                    }
+                }
+            }
+            const int top = FindOrigin(joint, span);
+            if (top > 0) {
+                for (std::size_t i = first; i <= last; ++i) {
+                    if (regions[i].originConfidence > 0 && scores[i] + kJumpValueHit >= top) {
+                        continue;
+                    }
+                    regions[i].origin = span.origin + static_cast<std::uint32_t>(regions[i].start - span.start);
+                    regions[i].originConfidence = span.originConfidence;
+                }
+            }
+        }
+        first = last + 1;
     }
 }
 
 int RamVariant(std::uint32_t origin)
 {
     for (const LocalRam& ram : kLocalRams) {
-        if (origin >= ram.first && origin < ram.end) {
+        if (static_cast<std::int64_t>(origin) + kBoundSlack >= ram.first && origin < ram.end) {
             return ram.variant;
         }
     }
@@ -1013,9 +1073,13 @@ void PlaceAndName(std::span<const std::uint8_t> bytes, std::vector<CodeRegion>& 
     std::vector<RegionFacts> facts;
     facts.reserve(regions.size());
     std::vector<int> evidence(regions.size(), 0);
+    std::vector<int> scores(regions.size(), 0);
     for (std::size_t i = 0; i < regions.size(); ++i) {
         facts.push_back(Walk(bytes, regions[i]));
-        FindOrigin(facts[i], regions[i]);
+        scores[i] = FindOrigin(facts[i], regions[i]);
+    }
+    PlaceTogether(facts, scores, regions);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
         evidence[i] = facts[i].evidence + kOriginVariant * RamVariant(regions[i].origin) * regions[i].originConfidence / 100;
         regions[i].variant = Decide(evidence[i]);
     }

@@ -423,6 +423,29 @@ TEST(CodeRegions, OriginFromTheJumpsIntoTheRegion)
     EXPECT_EQ(regions[0].origin, 0U);
 }
 
+// A program the finder cuts in two at the variables between its routines: the
+// short part before them jumps once into itself and on into the part after
+// them, which its own jumps alone do not place. Placed together as the
+// program lies, both parts run where it runs.
+TEST(CodeRegions, OriginOfAProgramCutInTwo)
+{
+    // (Its blocks are all of one length: from the start of a RAM, or close
+    // to it, no shift by whole blocks fits as well.)
+    for (const std::uint32_t origin : {0xF03000U, 0xF03008U, 0xF1B000U}) {
+        SCOPED_TRACE(origin);
+        Bytes code = BlockRoutine(origin, 34);
+        // The third block holds variables: cleared words.
+        std::fill(code.begin() + 2 * 26, code.begin() + 3 * 26, 0);
+        const std::vector<CodeRegion> regions =
+            FindCodeRegions(Concatenate({RandomBytes(1000, 35), code, Bytes(64, 0), RandomBytes(1000, 36)}));
+        ASSERT_EQ(regions.size(), 2U);
+        for (const CodeRegion& region : regions) {
+            EXPECT_EQ(region.origin, origin + static_cast<std::uint32_t>(region.start - 1000));
+            EXPECT_GE(region.originConfidence, 50);
+        }
+    }
+}
+
 fs::path CorpusDir()
 {
     if (const char* dir = std::getenv("RIDURU_JAG_CORPUS"); dir != nullptr && dir[0] != '\0') {

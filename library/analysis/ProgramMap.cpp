@@ -69,11 +69,19 @@ constexpr std::uint32_t kProgramBases = 0x40FF0000u;
 constexpr unsigned kFirstSaved = 16;
 constexpr std::uint32_t kEveryRegister = 0xFFFFFFFEu;
 
-// The primary opcodes of a frame's set-up: the stack pointer moved by an
-// ADDIU, a register saved by an SW and given back by an LW.
-constexpr std::uint32_t kAddImmediateOpcode = 0x09;
-constexpr std::uint32_t kLoadWordOpcode = 0x23;
-constexpr std::uint32_t kStoreWordOpcode = 0x2B;
+// A frame's set-up: the stack pointer moved by an add of an immediate, a
+// general register saved by a store of its whole word and given back by a
+// load of one.
+constexpr bool AddsImmediate(const kit::Facts& facts)
+{
+    return facts.group == InstructionGroup::Arithmetic && facts.pair == PairPart::Low;
+}
+
+constexpr bool MovesWholeRegister(const kit::Facts& facts, Access access)
+{
+    const bool general = access == Access::Store ? facts.Reads(R3000Tables::Rt) : facts.Writes(R3000Tables::Rt);
+    return facts.access == access && facts.width == 4 && !facts.partial && general;
+}
 
 using R3000Tables::GeneralRegister;
 
@@ -993,12 +1001,11 @@ private:
         if (facts.pair == PairPart::High && MayStartIoAddress(word & 0xFFFF)) {
             function.ioPage = true;
         }
-        const std::uint32_t opcode = word >> 26;
         const auto rs = (word >> 21) & 0x1F;
         const auto rt = (word >> 16) & 0x1F;
         const auto offset = static_cast<std::int32_t>(SignedLow(word));
         if ((writes >> kStackPointer) & 1) {
-            const bool moves = opcode == kAddImmediateOpcode && rs == kStackPointer && rt == kStackPointer;
+            const bool moves = AddsImmediate(facts) && rs == kStackPointer && rt == kStackPointer;
             if (moves && run.entry && !run.framed && !function.framed && offset < 0) {
                 function.framed = true;
                 function.frame = -offset;
@@ -1018,7 +1025,7 @@ private:
             function.unrestored = kEveryRegister;
         } else if (throughStack && facts.access == Access::Store) {
             const std::uint32_t bit = 1u << rt;
-            if (opcode == kStoreWordOpcode && run.entry && !run.called && (kCalleeSaved & bit) != 0 &&
+            if (MovesWholeRegister(facts, Access::Store) && run.entry && !run.called && (kCalleeSaved & bit) != 0 &&
                 (run.written & bit) == 0 && (function.saved & bit) == 0) {
                 function.saved |= bit;
                 function.slots[rt - kFirstSaved] = slot;
@@ -1030,7 +1037,7 @@ private:
                     }
                 }
             }
-        } else if (throughStack && opcode == kLoadWordOpcode && ((kCalleeSaved >> rt) & 1) != 0) {
+        } else if (throughStack && MovesWholeRegister(facts, Access::Load) && ((kCalleeSaved >> rt) & 1) != 0) {
             restores = 1u << rt;
             run.restoredFrom[rt - kFirstSaved] = slot;
         }
@@ -1686,15 +1693,19 @@ private:
     // after a SYSCALL.
     bool StubSetUp(std::uint32_t address) const
     {
-        std::uint32_t word = 0;
-        if (!ReadWord(address, word)) {
+        Decoded instruction;
+        if (!Clean(address, instruction)) {
             return false;
         }
+        const kit::Facts& facts = instruction.row->facts;
+        const std::uint32_t word = instruction.word;
         const std::uint32_t rs = (word >> 21) & 0x1F;
         const std::uint32_t rt = (word >> 16) & 0x1F;
-        const bool loadsNumber = (word >> 26) == 0x09 && rs == 0 &&
-                                 (rt == kArgument0 || rt == kBiosNumber || rt == kBiosAddress);  // ADDIU r, $zero, n
-        return word == 0 || loadsNumber || word == 0x03E00008;  // JR $ra
+        // ADDIU r, $zero, n
+        const bool loadsNumber = AddsImmediate(facts) && rs == 0 &&
+                                 (rt == kArgument0 || rt == kBiosNumber || rt == kBiosAddress);
+        return facts.group == InstructionGroup::Nop || loadsNumber ||
+               R3000Tables::FlowOf(*instruction.row, word) == Flow::Return;
     }
 
     // A function that is only a call of a named BIOS function, and that no

@@ -44,6 +44,7 @@ struct Facts {
     Access access = Access::None;
     std::uint8_t width = 0;      // bytes a load or store moves
     bool signedLoad = false;     // a load that sign-extends what it reads
+    bool partial = false;        // it moves only the part of a word up to an alignment boundary
     std::uint8_t condition = 0;  // the operand that holds a condition code
     Result result = Result::Unknown;  // what it leaves in the register it writes
     Isa isa = Isa::Base;
@@ -80,6 +81,12 @@ struct Facts {
         Facts facts = *this;
         facts.access = Access::Store;
         facts.width = static_cast<std::uint8_t>(bytes);
+        return facts;
+    }
+    constexpr Facts Partly() const
+    {
+        Facts facts = *this;
+        facts.partial = true;
         return facts;
     }
     constexpr Facts Tests(std::uint8_t code) const
